@@ -1,0 +1,165 @@
+#include "db/failure.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace cheatfolio {
+
+namespace {
+
+// Failure codes for device errors: 150 plus the device's error number.
+constexpr int kWriteProtected = 150;
+constexpr int kNotReady = 152;
+constexpr int kOutOfPaper = 159;
+constexpr int kWriteFault = 160;
+constexpr int kReadFault = 161;
+constexpr int kGeneralFailure = 162;
+
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kDiskFull = 101;
+constexpr int kNotOpen = 103;
+
+bool ParentExists(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat info {};
+  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+FileFailure::FileFailure(int code, std::string location, std::string fileName, FileOp op,
+                         int osError)
+    : std::runtime_error("file operation failed"),
+      code_(code),
+      location_(std::move(location)),
+      fileName_(std::move(fileName)),
+      op_(op),
+      osError_(osError) {}
+
+// The one table from operating-system errors to failure codes.
+int FailureCodeFor(int osError, FileOp op, bool device, const std::string& path) {
+  switch (osError) {
+    case 0:
+      return 0;
+    case ENOENT:
+      if (op == FileOp::kCreate || !ParentExists(path)) return kPathNotFound;
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ETXTBSY:
+      return kAccessDenied;
+    case EROFS:
+      return kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      // The parallel-port driver reports an empty paper tray as a full device.
+      return device ? kOutOfPaper : kDiskFull;
+    case EIO:
+      if (op == FileOp::kRead) return kReadFault;
+      if (op == FileOp::kWrite) return kWriteFault;
+      return kGeneralFailure;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kNotReady;
+    case EBUSY:
+    case EPIPE:
+      return kGeneralFailure;
+    case EBADF:
+      return kNotOpen;
+    default:
+      return osError;
+  }
+}
+
+std::string LocationOf(const std::source_location& where) {
+  // FNV-1a of the file's own name, folded to 16 bits: the same source file always gives the
+  // same number, wherever the tree was built.
+  std::string_view file = where.file_name();
+  if (const auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+  std::uint32_t hash = 2166136261u;
+  for (const char c : file) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  const unsigned segment = (hash ^ (hash >> 16)) & 0xFFFFu;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, where.line() & 0xFFFFu);
+  return text;
+}
+
+void StopOnFileError(int code, const std::string& fileName, FileOp op, int osError,
+                     std::source_location where) {
+  if (code == 0) return;
+  throw FileFailure(code, LocationOf(where), fileName, op, osError);
+}
+
+void StopOnOsError(bool failed, const std::string& fileName, FileOp op, bool device,
+                   std::source_location where) {
+  if (!failed) return;
+  const int osError = errno;
+  int code = FailureCodeFor(osError, op, device, fileName);
+  if (code == 0) code = kGeneralFailure;
+  throw FileFailure(code, LocationOf(where), fileName, op, osError);
+}
+
+std::string FailureLine(const FileFailure& failure) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %s.", failure.Code(),
+                failure.Location().c_str());
+  return text;
+}
+
+std::string FailureSentence(const FileFailure& failure, const std::string& program) {
+  std::string action;
+  switch (failure.Op()) {
+    case FileOp::kOpen: action = "could not open"; break;
+    case FileOp::kCreate: action = "could not create"; break;
+    case FileOp::kRead: action = "could not read"; break;
+    case FileOp::kWrite: action = "could not write"; break;
+    case FileOp::kSeek: action = "could not position in"; break;
+    case FileOp::kClose: action = "could not close"; break;
+    case FileOp::kErase: action = "could not erase"; break;
+  }
+  const std::string& name = failure.FileName();
+  std::string reason;
+  if (failure.Code() == 100) {
+    reason = "the file ends in the middle of a game record, so it is damaged or is not a game file";
+  } else if (failure.Code() == 103) {
+    reason = "the file was not open";
+  } else if (failure.OsError() != 0) {
+    reason = std::strerror(failure.OsError());
+  } else {
+    reason = "error " + std::to_string(failure.Code());
+  }
+  std::string sentence = program + ": " + action + " \"" + (name.empty() ? "standard output" : name) +
+                         "\": " + reason + ".";
+  const bool missing = failure.Code() == 2 && failure.Op() == FileOp::kOpen;
+  if (missing && name == "Game.dat") {
+    sentence += " Start cheatfolio in the folder that holds your collection, or begin a new one"
+                " there with an empty Game.dat (touch Game.dat).";
+  } else if (missing && name == "CONFIG.GAM") {
+    sentence += " Run prnsetup in this folder first to say where printouts go.";
+  }
+  return sentence;
+}
+
+}  // namespace cheatfolio

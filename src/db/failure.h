@@ -1,0 +1,55 @@
+// The rule for a failed file operation: the program ends at once with a failure code.
+#pragma once
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace cheatfolio {
+
+enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kErase };
+
+// Thrown by StopOnFileError and caught only where a program ends (its main, or a test). It carries
+// everything the failure line and the explaining sentence need.
+class FileFailure : public std::runtime_error {
+ public:
+  FileFailure(int code, std::string location, std::string fileName, FileOp op, int osError);
+
+  int Code() const { return code_; }
+  const std::string& Location() const { return location_; }
+  const std::string& FileName() const { return fileName_; }
+  FileOp Op() const { return op_; }
+  int OsError() const { return osError_; }
+
+ private:
+  int code_;
+  std::string location_;
+  std::string fileName_;
+  FileOp op_;
+  int osError_;
+};
+
+// The failure code of an operating-system error met by an operation. `device` is true when the
+// file is a device rather than an ordinary file. `path` lets a missing file be told from a
+// missing directory.
+int FailureCodeFor(int osError, FileOp op, bool device, const std::string& path);
+
+// Ends the program with `code` unless it is 0. The location names the calling place.
+void StopOnFileError(int code, const std::string& fileName, FileOp op, int osError = 0,
+                     std::source_location where = std::source_location::current());
+
+// Checks the outcome of an operating-system call: when `failed`, ends the program with the code
+// that errno maps to.
+void StopOnOsError(bool failed, const std::string& fileName, FileOp op, bool device = false,
+                   std::source_location where = std::source_location::current());
+
+// "SSSS:OOOO": a number for the source file and the line, in hexadecimal.
+std::string LocationOf(const std::source_location& where);
+
+// "Runtime error 002 at 1A2B:0042."
+std::string FailureLine(const FileFailure& failure);
+
+// One plain sentence for the user: which file, what went wrong and, where it helps, what to do.
+std::string FailureSentence(const FileFailure& failure, const std::string& program);
+
+}  // namespace cheatfolio

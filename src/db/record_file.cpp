@@ -1,0 +1,166 @@
+#include "db/record_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "db/failure.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr std::int64_t kRecordBytes = static_cast<std::int64_t>(kRecordSize);
+
+// Reads or writes until `size` bytes moved, the end of the file, or an error. Returns the bytes
+// moved; errno tells the error when fewer moved and the call failed.
+template <typename Transfer>
+std::size_t TransferAll(Transfer transfer, std::size_t size, bool& failed) {
+  std::size_t done = 0;
+  failed = false;
+  while (done < size) {
+    const ssize_t n = transfer(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failed = true;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+RecordFile::~RecordFile() { CloseQuietly(); }
+
+void RecordFile::CloseQuietly() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  position_ = 0;
+}
+
+void RecordFile::RequireOpen(FileOp op, std::source_location where) const {
+  if (fd_ < 0) StopOnFileError(103, name_, op, 0, where);
+}
+
+std::int64_t RecordFile::SizeInBytes(std::source_location where) const {
+  struct stat info {};
+  StopOnOsError(::fstat(fd_, &info) != 0, name_, FileOp::kSeek, false, where);
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::string ExistingNameFor(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) == 0) return name;
+  const auto slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return name;
+  std::string found = name;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, base.c_str()) == 0) {
+      found = slash == std::string::npos ? std::string(entry->d_name) : folder + entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+void BindFile(RecordFile& file, const std::string& name) {
+  file.CloseQuietly();
+  file.name_ = name;
+  file.openedAs_ = name;
+}
+
+void OpenRecordFile(RecordFile& file, std::source_location where) {
+  file.CloseQuietly();
+  file.openedAs_ = ExistingNameFor(file.name_);
+  const int fd = ::open(file.openedAs_.c_str(), O_RDWR | O_CLOEXEC);
+  StopOnOsError(fd < 0, file.name_, FileOp::kOpen, false, where);
+  file.fd_ = fd;
+  file.position_ = 0;
+}
+
+void CreateRecordFile(RecordFile& file, std::source_location where) {
+  file.CloseQuietly();
+  file.openedAs_ = file.name_;
+  const int fd = ::open(file.name_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  StopOnOsError(fd < 0, file.name_, FileOp::kCreate, false, where);
+  file.fd_ = fd;
+  file.position_ = 0;
+}
+
+void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
+  file.RequireOpen(FileOp::kRead, where);
+  auto* bytes = reinterpret_cast<unsigned char*>(&buffer);
+  bool failed = false;
+  const std::size_t got = TransferAll(
+      [&](std::size_t done) {
+        return ::pread(file.fd_, bytes + done, kRecordSize - done,
+                       static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
+      },
+      kRecordSize, failed);
+  StopOnOsError(failed, file.name_, FileOp::kRead, false, where);
+  if (got < kRecordSize) StopOnFileError(100, file.name_, FileOp::kRead, 0, where);
+  file.position_ += kRecordBytes;
+}
+
+void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_location where) {
+  file.RequireOpen(FileOp::kWrite, where);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&buffer);
+  bool failed = false;
+  const std::size_t put = TransferAll(
+      [&](std::size_t done) {
+        return ::pwrite(file.fd_, bytes + done, kRecordSize - done,
+                        static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
+      },
+      kRecordSize, failed);
+  if (failed && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
+    StopOnOsError(true, file.name_, FileOp::kWrite, false, where);
+  }
+  if (put < kRecordSize) StopOnFileError(101, file.name_, FileOp::kWrite, failed ? errno : 0, where);
+  file.position_ += kRecordBytes;
+}
+
+void SeekRecord(RecordFile& file, RecordNumber n, std::source_location where) {
+  file.RequireOpen(FileOp::kSeek, where);
+  file.position_ = n * kRecordBytes;
+}
+
+RecordNumber RecordPosition(const RecordFile& file, std::source_location where) {
+  file.RequireOpen(FileOp::kSeek, where);
+  return file.position_ / kRecordBytes;
+}
+
+RecordNumber RecordCount(const RecordFile& file, std::source_location where) {
+  file.RequireOpen(FileOp::kSeek, where);
+  return file.SizeInBytes(where) / kRecordBytes;
+}
+
+bool AtEndOfFile(const RecordFile& file, std::source_location where) {
+  file.RequireOpen(FileOp::kSeek, where);
+  return file.position_ >= file.SizeInBytes(where);
+}
+
+void CloseRecordFile(RecordFile& file, std::source_location where) {
+  file.RequireOpen(FileOp::kClose, where);
+  const int fd = file.fd_;
+  file.fd_ = -1;
+  file.position_ = 0;
+  StopOnOsError(::close(fd) != 0 && errno != EINTR, file.name_, FileOp::kClose, false, where);
+}
+
+void EraseRecordFile(RecordFile& file, std::source_location where) {
+  // Removing the name is enough while the file is still open: the data goes when it is closed.
+  StopOnOsError(::unlink(file.openedAs_.c_str()) != 0, file.name_, FileOp::kErase, false, where);
+}
+
+}  // namespace cheatfolio

@@ -1,0 +1,73 @@
+// Files of game records: "Game.dat" and "Deter.pee". Every operation checks its own outcome and
+// ends the program through StopOnFileError when it fails.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+
+#include "db/failure.h"
+#include "db/game_record.h"
+
+namespace cheatfolio {
+
+// Record numbers count from 0. They are wider than the collection's limit of 32767 games so that
+// a larger file is still read correctly.
+using RecordNumber = std::int64_t;
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();
+
+  const std::string& Name() const { return name_; }
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  friend void BindFile(RecordFile&, const std::string&);
+  friend void OpenRecordFile(RecordFile&, std::source_location);
+  friend void CreateRecordFile(RecordFile&, std::source_location);
+  friend void ReadRecord(RecordFile&, GameRecord&, std::source_location);
+  friend void WriteRecord(RecordFile&, const GameRecord&, std::source_location);
+  friend void SeekRecord(RecordFile&, RecordNumber, std::source_location);
+  friend RecordNumber RecordPosition(const RecordFile&, std::source_location);
+  friend RecordNumber RecordCount(const RecordFile&, std::source_location);
+  friend bool AtEndOfFile(const RecordFile&, std::source_location);
+  friend void CloseRecordFile(RecordFile&, std::source_location);
+  friend void EraseRecordFile(RecordFile&, std::source_location);
+
+  void CloseQuietly();
+  std::int64_t SizeInBytes(std::source_location where) const;
+  void RequireOpen(FileOp op, std::source_location where) const;
+
+  std::string name_;
+  std::string openedAs_;  // the name on disk, which may differ from the bound one in case
+  int fd_ = -1;
+  std::int64_t position_ = 0;  // in bytes
+};
+
+void BindFile(RecordFile& file, const std::string& name);
+void OpenRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
+void CreateRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
+void ReadRecord(RecordFile& file, GameRecord& buffer,
+                std::source_location where = std::source_location::current());
+void WriteRecord(RecordFile& file, const GameRecord& buffer,
+                 std::source_location where = std::source_location::current());
+void SeekRecord(RecordFile& file, RecordNumber n,
+                std::source_location where = std::source_location::current());
+RecordNumber RecordPosition(const RecordFile& file,
+                            std::source_location where = std::source_location::current());
+RecordNumber RecordCount(const RecordFile& file,
+                         std::source_location where = std::source_location::current());
+bool AtEndOfFile(const RecordFile& file, std::source_location where = std::source_location::current());
+void CloseRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
+void EraseRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
+
+// The name under which `name` exists in its folder: the name itself when it exists, otherwise
+// the one entry that matches it without regard to case (a collection copied from a PC file
+// system often reads "GAME.DAT"), otherwise `name` unchanged.
+std::string ExistingNameFor(const std::string& name);
+
+}  // namespace cheatfolio

@@ -1,0 +1,91 @@
+#include "db/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "db/failure.h"
+#include "db/record_file.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kCtrlZ = 26;
+
+bool IsDevice(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+TextFile::~TextFile() {
+  if (fd_ >= 0 && owned_) ::close(fd_);
+}
+
+void TextFile::OpenForReading(const std::string& name, std::source_location where) {
+  name_ = name;
+  const std::string onDisk = ExistingNameFor(name);
+  const int fd = ::open(onDisk.c_str(), O_RDONLY | O_CLOEXEC);
+  StopOnOsError(fd < 0, name_, FileOp::kOpen, false, where);
+  fd_ = fd;
+  owned_ = true;
+  device_ = IsDevice(fd);
+}
+
+void TextFile::OpenForWriting(const std::string& name, std::source_location where) {
+  name_ = name;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  StopOnOsError(fd < 0, name_, FileOp::kCreate, false, where);
+  fd_ = fd;
+  owned_ = true;
+  device_ = IsDevice(fd);
+}
+
+void TextFile::Attach(int fd, const std::string& name) {
+  name_ = name;
+  fd_ = fd;
+  owned_ = false;
+  device_ = IsDevice(fd);
+}
+
+std::string TextFile::ReadFirstLine(std::size_t capacity, std::source_location where) {
+  if (fd_ < 0) StopOnFileError(103, name_, FileOp::kRead, 0, where);
+  std::string line;
+  char chunk[256];
+  for (;;) {
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    StopOnOsError(n < 0, name_, FileOp::kRead, device_, where);
+    if (n == 0) return line;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = chunk[i];
+      if (c == kCarriageReturn || c == kLineFeed || c == kCtrlZ) return line;
+      if (line.size() < capacity) line += c;
+    }
+  }
+}
+
+void TextFile::Write(std::string_view bytes, std::source_location where) {
+  if (fd_ < 0) StopOnFileError(103, name_, FileOp::kWrite, 0, where);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    StopOnOsError(n <= 0, name_, FileOp::kWrite, device_, where);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void TextFile::Close(std::source_location where) {
+  if (fd_ < 0) StopOnFileError(103, name_, FileOp::kClose, 0, where);
+  const int fd = fd_;
+  fd_ = -1;
+  if (owned_) StopOnOsError(::close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, device_, where);
+}
+
+}  // namespace cheatfolio

@@ -1,0 +1,82 @@
+// The text console: an 80 x 25 model of cells with a window, a cursor and current colours. Every
+// operation works on the model; the terminal below shows it and supplies the keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "screen/terminal.h"
+
+namespace cheatfolio {
+
+inline constexpr int kBreakExitCode = 255;
+inline constexpr std::size_t kLineInputCapacity = 126;
+
+// Thrown when Ctrl-Break ends the program; caught only where the program ends.
+struct ProgramBreak {};
+
+// The cursor's shape as the video hardware keeps it: start and end scan line. Bit 5 of the start
+// line hides the cursor.
+struct CursorShape {
+  std::uint8_t start = 6;
+  std::uint8_t end = 7;
+  bool Visible() const { return (start & 0x20) == 0; }
+};
+
+class Console {
+ public:
+  Console(Terminal& terminal, Speaker& speaker);
+
+  void SetWindow(int x1, int y1, int x2, int y2);
+  void ClearWindow();
+  void MoveCursor(int x, int y);
+  void SetTextColour(int colour);
+  void SetBackground(int colour);
+  void WriteText(std::string_view text);
+  void WriteLine(std::string_view text);
+  // One key: a character, or 0 for an extended key followed, on the next call, by its scan code.
+  std::uint8_t GetKey();
+  // Line input with echo; gives the first `capacity` characters of what was typed.
+  std::string ReadLine(std::size_t capacity);
+  void Tone(int hertz);
+  void Silence();
+  void Pause(int milliseconds);
+
+  // Text written to standard output when that is the screen itself: at the cursor, over the
+  // whole screen rather than the window, in the colours already on the screen.
+  void WriteStandardOutput(std::string_view bytes);
+
+  CursorShape ReadCursorShape() const { return shape_; }
+  void WriteCursorShape(CursorShape shape) { shape_ = shape; }
+
+  // The cells and cursor as they stand (the cursor window-relative in WhereX/WhereY).
+  const ScreenImage& Screen();
+  int WhereX() const { return column_ - left_ + 1; }
+  int WhereY() const { return row_ - top_ + 1; }
+  std::uint8_t TextColour() const { return fg_; }
+  std::uint8_t Background() const { return bg_; }
+  // Shows the screen on the terminal now.
+  void Present();
+
+ private:
+  void CheckBreak();
+  void Put(std::uint8_t ch);
+  void NextRow();
+  void ScrollWindowUp();
+  void EraseBack();
+  void Echo(std::string& line, std::uint8_t ch);
+
+  Terminal& terminal_;
+  Speaker& speaker_;
+  ScreenImage image_;
+  // Window and cursor in screen coordinates, inclusive.
+  int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
+  int column_ = 1, row_ = 1;
+  std::uint8_t fg_ = 7, bg_ = 0;
+  CursorShape shape_{};
+  int pendingScan_ = -1;
+  std::string previousInput_;
+};
+
+}  // namespace cheatfolio

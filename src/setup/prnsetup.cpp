@@ -1,0 +1,46 @@
+#include "setup/prnsetup.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "db/record_file.h"
+#include "db/text_file.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr const char* kConfigName = "CONFIG.GAM";
+
+bool Exists(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+int RunPrinterSetup(Console& console) {
+  console.ClearWindow();
+  console.WriteText("What port is your printer connected to? ");
+  const std::string answer = console.ReadLine(kPortAnswerCapacity);
+  console.WriteText(answer + " Is this correct?");
+  const std::uint8_t key = console.GetKey();
+  // A configuration written on a PC file system may be named in another case; it is the one to
+  // keep or replace.
+  const std::string name = ExistingNameFor(kConfigName);
+  if (key == 'Y' || key == 'y') {
+    TextFile config;
+    config.OpenForWriting(name);
+    config.Write(answer + "\r\n");
+    config.Close();
+  } else if (!Exists(name)) {
+    TextFile config;
+    config.OpenForWriting(name);
+    config.Close();
+  }
+  console.Present();
+  return 0;
+}
+
+}  // namespace cheatfolio

@@ -1,0 +1,7 @@
+#include "view/view_game.h"
+
+namespace cheatfolio {
+
+void ViewGame(ProgramState&, Line78) {}
+
+}  // namespace cheatfolio

@@ -1,0 +1,56 @@
+// Small collections and a scratch folder for tests.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "db/game_record.h"
+
+namespace cheatfolio::testing {
+
+struct GameSpec {
+  std::string name;
+  std::string company;
+  std::string type;
+  std::string systems;
+  std::vector<std::string> codes;        // lines from 1; "" leaves a line empty
+  std::vector<std::string> description;  // likewise
+};
+
+GameRecord MakeGame(const GameSpec& spec);
+// Games named by the given names, with a company, type and systems made from each name.
+std::vector<GameRecord> NamedGames(std::initializer_list<std::string> names);
+// `count` games named "GAME 0001" and so on, in name order.
+std::vector<GameRecord> NumberedGames(int count);
+
+void WriteGameFile(const std::string& path, const std::vector<GameRecord>& games);
+std::vector<GameRecord> ReadGameFile(const std::string& path);
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// Makes a fresh folder and works in it for the life of the object.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+}  // namespace cheatfolio::testing
+
+namespace cheatfolio::testing {
+
+// Runs `body` in a child process without root's rights (root may write any file, so read-only
+// files only refuse an ordinary user) and gives its exit code.
+int RunUnprivileged(const std::function<int()>& body);
+
+}  // namespace cheatfolio::testing
