@@ -1,0 +1,64 @@
+#include "app/startup.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/browse_games.h"
+#include "app/config.h"
+#include "screen/furniture.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr std::string_view kTitleLine = " Cheatfolio v1.0";
+
+// At most six lines of at most 75 characters.
+constexpr std::array<std::string_view, 6> kCredits = {
+    "  Your own collection of video-game cheat codes, kept in one file.",
+    "  Look up a game, read its codes and notes, print them, add your own.",
+    "  In the list: a letter jumps, the arrows move, Enter opens a game,",
+    "  ? shows the keys for adding, editing and deleting, Esc quits.",
+    "",
+    "  Press any key to begin.",
+};
+
+}  // namespace
+
+void ShowTitle(Console& console) {
+  DrawFrame(console, 1, 5, 80, 13);
+  console.SetTextColour(colour::kWhite);
+  console.SetBackground(colour::kBlue);
+  console.ClearWindow();
+  console.WriteLine(kTitleLine);
+  for (std::size_t i = 0; i < kCredits.size(); ++i) {
+    // A line end on the window's last row would scroll the title out of the frame.
+    if (i + 1 < kCredits.size()) {
+      console.WriteLine(kCredits[i]);
+    } else {
+      console.WriteText(kCredits[i]);
+    }
+  }
+}
+
+int RunCheatfolio(ProgramState& state) {
+  Console& console = state.console;
+  HideCursor(console);
+  console.ClearWindow();
+  ShowTitle(console);
+  console.GetKey();
+  ReadConfig(state);
+  BindFile(state.ScratchFile, kScratchFileName);
+  BindFile(state.GameFile, kGameFileName);
+  CreateRecordFile(state.ScratchFile);
+  StartScreen(console);
+  BrowseGames(state);
+  ResetScreen(console);
+  CueExit(console);
+  ShowCursor(console);
+  EraseRecordFile(state.ScratchFile);
+  console.ClearWindow();
+  return 0;
+}
+
+}  // namespace cheatfolio
