@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# End-to-end tests: cheatfolio and prnsetup in a real terminal (tmux), driven by keys and checked
+# by the screen they show, the files they leave and their exit codes.
+# Usage: run_all.sh CHEATFOLIO PRNSETUP SAMPLE_FOLDER
+CHEATFOLIO=$1
+PRNSETUP=$2
+SAMPLE=$3
+. "$(dirname "$0")/lib.sh"
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+collection() {
+  local dir
+  dir=$(new_folder "$1")
+  cp "$SAMPLE/Game.dat" "$dir/Game.dat"
+  printf 'printout.txt\r\n' > "$dir/CONFIG.GAM"
+  echo "$dir"
+}
+
+# The row of the screen that holds TEXT, with its colours as tmux reports them.
+coloured_row() { tm capture-pane -p -e -t e2e | grep -F -- "$1" | head -n 1; }
+on_red() { coloured_row "$1" | grep -qE $'\e\\[[0-9;]*41m[^\e]*'"$1"; }
+
+scenario_browse() {
+  local dir
+  dir=$(collection browse)
+  start "$dir" 80 25 "$CHEATFOLIO"
+  check "title screen shows" wait_for " Cheatfolio v1.0"
+  check "status line on row 25" row_is 25 " Cheatfolio V1.1"
+  keys x
+  check "list shows the first game" wait_for "007 GOLDENEYE"
+  check "first game on row 2" eval '[[ "$(row 2)" == "║007 GOLDENEYE            │ Rare"* ]]'
+  check "first game under the red cursor" on_red "007 GOLDENEYE"
+  type_text d
+  wait_for "DOOM" >/dev/null
+  sleep 0.3
+  check "d jumps to DOOM" on_red "DOOM                     │"
+  keys Down
+  sleep 0.3
+  check "Down moves to DOOM II" on_red "DOOM II: HELL ON EARTH"
+  check "DOOM is no longer red" eval '! on_red "DOOM                     │"'
+  type_text '?'
+  check "help box shows" wait_for "│ Alt- A: Add a game          │"
+  keys x
+  sleep 0.3
+  check "help box is wiped" lacks "Alt- A: Add a game"
+  keys Escape
+  check "exit code 0" equals "$(exit_code "$dir")" 0
+  check "scratch file erased" eval "[ ! -e '$dir/Deter.pee' ]"
+  check "terminal given back" lacks "Cheatfolio"
+}
+
+scenario_centred_and_small() {
+  local dir
+  dir=$(collection sizes)
+  start "$dir" 100 30 "$CHEATFOLIO"
+  check "larger terminal: title shows" wait_for " Cheatfolio v1.0"
+  check "larger terminal: frame centred" eval '[[ "$(row 7)" == "          ╔══"* ]]'
+  resize 70 20
+  check "small terminal: notice" wait_for "80"
+  check "small terminal: no frame" lacks "╔"
+  resize 80 25
+  check "large enough again: title back" wait_for " Cheatfolio v1.0"
+  check "large enough again: frame at the top left" eval '[[ "$(row 5)" == "╔══"* ]]'
+  keys x Escape
+  check "exit code 0 after resizing" equals "$(exit_code "$dir")" 0
+}
+
+scenario_failures() {
+  local dir
+  dir=$(new_folder no-game)
+  printf 'printout.txt\r\n' > "$dir/CONFIG.GAM"
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  check "missing Game.dat: exit code 2" equals "$(exit_code "$dir")" 2
+  check "missing Game.dat: failure line" wait_for "Runtime error 002 at "
+  check "missing Game.dat: sentence names the file" grep -q 'Game.dat' "$dir/stderr"
+  check "missing Game.dat: scratch file left empty" eval "[ -e '$dir/Deter.pee' ] && [ ! -s '$dir/Deter.pee' ]"
+
+  dir=$(new_folder no-config)
+  cp "$SAMPLE/Game.dat" "$dir/"
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  check "missing CONFIG.GAM: exit code 2" equals "$(exit_code "$dir")" 2
+  check "missing CONFIG.GAM: sentence says what to do" grep -q 'prnsetup' "$dir/stderr"
+
+  dir=$(collection ctrl-c)
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  keys C-c
+  check "Ctrl-C: exit code 255" equals "$(exit_code "$dir")" 255
+
+  dir=$(collection sigterm)
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  pkill -TERM -f "^$CHEATFOLIO\$" || pkill -TERM -x cheatfolio
+  check "SIGTERM: ends by the signal" equals "$(exit_code "$dir")" 143
+  check "SIGTERM: terminal given back" lacks "Cheatfolio"
+}
+
+scenario_browse
+scenario_centred_and_small
+scenario_failures
+e2e_summary
