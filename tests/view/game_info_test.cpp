@@ -16,11 +16,8 @@ namespace {
 using testing::ExpectGolden;
 using testing::MakeGame;
 using testing::RowText;
+using testing::SampleGame;
 using testing::ViewBench;
-
-GameRecord ShortGame() {
-  return MakeGame({"Doom", "id Software", "Shooter", "PC, Amiga", {"IDDQD god mode"}, {"Demons on Mars."}});
-}
 
 // `word` repeated up to exactly 78 characters.
 std::string FullField(const std::string& word) {
@@ -31,7 +28,7 @@ std::string FullField(const std::string& word) {
 
 // The information screen as it waits for its first key.
 TEST(GameInfo, ShortHeader) {
-  ViewBench bench({ShortGame()});
+  ViewBench bench({SampleGame()});
   EXPECT_THROW(ViewGame(bench.state, MakeLine("Doom")), ScriptExhausted);
   ExpectGolden(bench.terminal.Shown(), "view_info_short");
 }
@@ -64,7 +61,7 @@ TEST(GameInfo, HighlightTexts) {
   const char* highlights[] = {"(C) View the codes         ", "(D) View the description   ",
                               "(P) Print the game file    ", "Esc- Guess what this does! "};
   for (int item = 1; item <= 4; ++item) {
-    ViewBench bench({ShortGame()});
+    ViewBench bench({SampleGame()});
     for (int down = 1; down < item; ++down) bench.terminal.Key(keys::kDown);
     std::uint8_t key = 'K';
     EXPECT_THROW(ShowGameInfo(bench.state, key), ScriptExhausted);
@@ -112,7 +109,7 @@ TEST(GameInfo, MenuKeys) {
       {"an extended key whose second code is Enter goes on", {KeyEvent::Extended(13), kDown, kEnter}, 'D'},
   };
   for (const MenuCase& test : cases) {
-    ViewBench bench({ShortGame()});
+    ViewBench bench({SampleGame()});
     for (const KeyEvent& key : test.keys) bench.terminal.Key(key);
     bench.terminal.Key(kEnter);
     std::uint8_t key = 'K';
@@ -134,7 +131,7 @@ TEST(GameInfo, HighlightFollowsUpAndDown) {
       {{kDown, kDown, kDown, kDown}, 4}, {{kDown, kDown, kDown, kUp}, 3}, {{kDown, KeyEvent::Char('z')}, 2},
   };
   for (const Case& test : cases) {
-    ViewBench bench({ShortGame()});
+    ViewBench bench({SampleGame()});
     for (const KeyEvent& key : test.keys) bench.terminal.Key(key);
     std::uint8_t key = 'K';
     EXPECT_THROW(ShowGameInfo(bench.state, key), ScriptExhausted);

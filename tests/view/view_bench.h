@@ -33,6 +33,11 @@ class CapturedOutput : public StandardOutput {
   std::string bytes_;
 };
 
+// A game with short values and one line on each page.
+inline GameRecord SampleGame() {
+  return MakeGame({"Doom", "id Software", "Shooter", "PC, Amiga", {"IDDQD god mode"}, {"Demons on Mars."}});
+}
+
 struct ViewBench {
   enum class Output { kCaptured, kScreen };
 
