@@ -24,10 +24,13 @@ constexpr std::array<MenuItem, 4> kMenu = {{
     {"(P) Print the game file    ", "(P) Print the game file   ", 'P'},
     {"Esc- Guess what this does! ", "Esc- Guess what this does!", kEscapeKey},
 }};
-static_assert(kMenu[0].normal.size() == 27 && kMenu[0].highlight.size() == 26);
-static_assert(kMenu[1].normal.size() == 27 && kMenu[1].highlight.size() == 26);
-static_assert(kMenu[2].normal.size() == 27 && kMenu[2].highlight.size() == 26);
-static_assert(kMenu[3].normal.size() == 27 && kMenu[3].highlight.size() == 26);
+constexpr bool MenuTextsFit() {
+  for (const MenuItem& item : kMenu) {
+    if (item.normal.size() != 27 || item.highlight.size() != 26) return false;
+  }
+  return true;
+}
+static_assert(MenuTextsFit());
 
 constexpr int kItemCount = static_cast<int>(kMenu.size());
 
