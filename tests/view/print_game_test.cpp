@@ -1,0 +1,204 @@
+#include "view/print_game.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "db/failure.h"
+#include "view/view_bench.h"
+
+namespace cheatfolio {
+namespace {
+
+using testing::FileExists;
+using testing::MakeGame;
+using testing::ReadBytes;
+using testing::RunUnprivileged;
+using testing::ViewBench;
+using testing::WriteBytes;
+
+constexpr const char* kPort = "PRN.txt";
+
+std::string Blank(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += "\r\n";
+  return text;
+}
+
+std::string PrintedTo(const GameRecord& game, const std::string& port = kPort) {
+  ViewBench bench({});
+  bench.state.CurrentGame = game;
+  bench.state.PrinterPort = port;
+  PrintGame(bench.state);
+  return ReadBytes(port);
+}
+
+int CountLines(const std::string& text) {
+  int lines = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+  return lines;
+}
+
+TEST(PrintGame, BothPagesEmpty) {
+  const std::string expected =
+      "From Cheatfolio V1 - your own cheat code collection: Doom\r\n"
+      "by id Software, a Shooter game on PC\r\n"
+      "\r\n"
+      "Codes: \r\n"
+      "\r\n"
+      "\r\n"
+      "Description: \r\n"
+      "\r\n"
+      "\r\n"
+      "End of file.\r\n" +
+      Blank(55);
+  EXPECT_EQ(PrintedTo(MakeGame({"Doom", "id Software", "Shooter", "PC", {}, {}})), expected);
+}
+
+TEST(PrintGame, BothPagesFull) {
+  std::vector<std::string> codes, description;
+  std::string codeLines, descriptionLines;
+  for (int line = 1; line <= 25; ++line) {
+    codes.push_back("code " + std::to_string(line));
+    description.push_back("text " + std::to_string(line));
+    codeLines += "code " + std::to_string(line) + "\r\n";
+    descriptionLines += "text " + std::to_string(line) + "\r\n";
+  }
+  const std::string expected =
+      "From Cheatfolio V1 - your own cheat code collection: Full\r\n"
+      "by Maker, a Puzzle game on C64\r\n"
+      "\r\n"
+      "Codes: \r\n"
+      "\r\n" +
+      codeLines +
+      "\r\n"
+      "Description: \r\n"
+      "\r\n" +
+      descriptionLines +
+      "\r\n"
+      "End of file.\r\n" +
+      Blank(5);
+  const std::string printed = PrintedTo(MakeGame({"Full", "Maker", "Puzzle", "C64", codes, description}));
+  EXPECT_EQ(printed, expected);
+  EXPECT_EQ(CountLines(printed), 65);
+}
+
+// Lines 1 to 24 are empty: they print as 24 empty lines before line 25. The bytes an earlier,
+// longer text left behind a line's length are not printed.
+TEST(PrintGame, OnlyLastCodeLine) {
+  std::vector<std::string> codes(25);
+  codes[24] = "last";
+  GameRecord game = MakeGame({"Late", "Co", "RPG", "NES", codes, {"one", "two"}});
+  game.Description.Line(2).Assign("t");
+  const std::string expected =
+      "From Cheatfolio V1 - your own cheat code collection: Late\r\n"
+      "by Co, a RPG game on NES\r\n"
+      "\r\n"
+      "Codes: \r\n"
+      "\r\n" +
+      Blank(24) +
+      "last\r\n"
+      "\r\n"
+      "Description: \r\n"
+      "\r\n"
+      "one\r\n"
+      "t\r\n"
+      "\r\n"
+      "End of file.\r\n" +
+      Blank(28);
+  const std::string printed = PrintedTo(game);
+  EXPECT_EQ(printed, expected);
+  EXPECT_EQ(CountLines(printed), 65);
+}
+
+TEST(PrintGame, FieldsAsStored) {
+  // Empty fields keep every fixed text of line 2.
+  const std::string empty = PrintedTo(MakeGame({"", "", "", "", {}, {}}));
+  EXPECT_EQ(empty.substr(0, empty.find("\r\n\r\nCodes")),
+            "From Cheatfolio V1 - your own cheat code collection: \r\nby , a  game on ");
+
+  // Three fields of 78 and 16 fixed characters: a line 2 of 250, not wrapped.
+  const std::string company(78, 'c'), type(78, 't'), systems(78, 's');
+  const std::string wide = PrintedTo(MakeGame({"W", company, type, systems, {}, {}}));
+  const std::string line2 = "by " + company + ", a " + type + " game on " + systems + "\r\n";
+  ASSERT_EQ(line2.size(), 252u);
+  EXPECT_EQ(wide.substr(wide.find("\r\n") + 2, line2.size()), line2);
+
+  // Trailing blanks and code page bytes go out as they stand.
+  const std::string raw = PrintedTo(MakeGame({"R", "C", "T", "S", {"IDDQD   ", "\xE1\xB3\x01 x"}, {" "}}));
+  EXPECT_NE(raw.find("\r\n\r\nCodes: \r\n\r\nIDDQD   \r\n\xE1\xB3\x01 x\r\n\r\nDescription: \r\n\r\n \r\n\r\nEnd"),
+            std::string::npos);
+  EXPECT_EQ(CountLines(raw), 65);
+}
+
+TEST(PrintGame, SecondPrintReplacesTheFile) {
+  ViewBench bench({});
+  bench.state.PrinterPort = kPort;
+  WriteBytes(kPort, std::string(10000, 'x'));
+  bench.state.CurrentGame = MakeGame({"Long", "C", "T", "S", std::vector<std::string>(25, std::string(78, 'L')), {}});
+  PrintGame(bench.state);
+  bench.state.CurrentGame = MakeGame({"Short", "C", "T", "S", {}, {}});
+  PrintGame(bench.state);
+  EXPECT_EQ(ReadBytes(kPort),
+            "From Cheatfolio V1 - your own cheat code collection: Short\r\n"
+            "by C, a T game on S\r\n\r\nCodes: \r\n\r\n\r\nDescription: \r\n\r\n\r\nEnd of file.\r\n" +
+                Blank(55));
+}
+
+TEST(PrintGame, NoPortGoesToStandardOutput) {
+  ViewBench bench({});
+  bench.state.CurrentGame = MakeGame({"Doom", "id", "Shooter", "PC", {"IDDQD"}, {}});
+  PrintGame(bench.state);
+  EXPECT_EQ(bench.captured.Bytes(),
+            "From Cheatfolio V1 - your own cheat code collection: Doom\r\n"
+            "by id, a Shooter game on PC\r\n\r\nCodes: \r\n\r\nIDDQD\r\n\r\nDescription: \r\n\r\n\r\n"
+            "End of file.\r\n" +
+                Blank(54));
+  EXPECT_FALSE(FileExists(kPort));
+}
+
+TEST(PrintGame, DeviceNames) {
+  // A device opens as the device; one that refuses the bytes ends the program like a printer
+  // out of paper.
+  EXPECT_EQ(PrintedTo(MakeGame({"D", "", "", "", {}, {}}), "/dev/null"), "");
+  try {
+    PrintedTo(MakeGame({"D", "", "", "", {}, {}}), "/dev/full");
+    ADD_FAILURE() << "printing to a full device went through";
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(failure.Code(), 159);
+    EXPECT_EQ(failure.FileName(), "/dev/full");
+  }
+}
+
+TEST(PrintGame, Failures) {
+  ViewBench bench({});
+  bench.state.CurrentGame = MakeGame({"D", "", "", "", {}, {}});
+  bench.state.PrinterPort = "nowhere/PRN.txt";
+  try {
+    PrintGame(bench.state);
+    ADD_FAILURE() << "printing into a missing folder went through";
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(failure.Code(), 3);
+  }
+
+  // A file that may not be emptied, in a folder an ordinary user may enter.
+  ::chmod(bench.folder.Path().c_str(), 0755);
+  WriteBytes(kPort, "kept");
+  ::chmod(kPort, 0444);
+  bench.state.PrinterPort = kPort;
+  const int code = RunUnprivileged([&] {
+    try {
+      PrintGame(bench.state);
+    } catch (const FileFailure& failure) {
+      return failure.Code();
+    }
+    return 0;
+  });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(ReadBytes(kPort), "kept");
+}
+
+}  // namespace
+}  // namespace cheatfolio
