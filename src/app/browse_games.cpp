@@ -99,20 +99,13 @@ void BrowseGames(ProgramState& state) { BrowseGames(state, StandardGameCommands(
 
 void BrowseGames(ProgramState& state, const GameCommands& commands) {
   ListView list;
-  ClearRows(list);
-  OpenRecordFile(state.GameFile);
-  list.Redraw = true;
-  list.Selected = 0;
-  list.CursorRow = 1;
-  WorkFrame(state.console);
+  StartList(state, list);
   FillRows(state, list);
-  ListKey key{};
-  do {
-    DrawRows(state.console, list);
-    key = ReadListKey(state.console);
+  // Only Esc itself ends the list: an extended key, read as 0 and a scan code, never does.
+  RunList(state, list, [&](ListKey key) {
     ActOnKey(state, list, commands, key);
-    FillRows(state, list);
-  } while (key.code != kEsc);
+    return key.code == kEsc;
+  });
   CloseRecordFile(state.GameFile);
 }
 

@@ -1,7 +1,6 @@
 #include "app/find_game.h"
 
 #include "app/list_view.h"
-#include "screen/furniture.h"
 
 namespace cheatfolio {
 
@@ -70,22 +69,14 @@ FoundGame ScanForName(ProgramState& state, Line78 name) {
 
 void PickNearest(ProgramState& state, RecordNumber& position) {
   PickerView picker;
-  ClearRows(picker);
-  OpenRecordFile(state.GameFile);
-  picker.Redraw = true;
-  picker.Selected = 0;
-  picker.CursorRow = 1;
-  WorkFrame(state.console);
+  StartList(state, picker);
   for (RecordNumber i = 0; i < position; ++i) MoveDown(state, picker);
   FillRows(state, picker);
   picker.Redraw = true;
-  ListKey key{};
-  do {
-    DrawRows(state.console, picker);
-    key = ReadListKey(state.console);
+  RunList(state, picker, [&](ListKey key) {
     ActOnPickerKey(state, picker, key, position);
-    FillRows(state, picker);
-  } while (key.code != kEnter);
+    return key.code == kEnter;
+  });
   CloseRecordFile(state.GameFile);
 }
 

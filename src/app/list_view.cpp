@@ -46,6 +46,24 @@ void PaintRow(Console& console, ListState& list, int row, int background) {
 
 }  // namespace
 
+void StartList(ProgramState& state, ListState& list) {
+  ClearRows(list);
+  OpenRecordFile(state.GameFile);
+  list.Redraw = true;
+  list.Selected = 0;
+  list.CursorRow = 1;
+  WorkFrame(state.console);
+}
+
+void RunList(ProgramState& state, ListState& list, const std::function<bool(ListKey)>& act) {
+  bool done = false;
+  while (!done) {
+    DrawRows(state.console, list);
+    done = act(ReadListKey(state.console));
+    FillRows(state, list);
+  }
+}
+
 void FillRows(ProgramState& state, ListState& list) {
   OpenRecordFile(state.GameFile);
   SeekRecord(state.GameFile, list.Selected - list.CursorRow + 1);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "app/program_state.h"
 
@@ -51,6 +52,20 @@ struct PickerView : ListState {
   PickerView() : ListState(kPickerLayout) {}
 };
 
+// One key of a list: the character, or 0 and the scan code of an extended key.
+struct ListKey {
+  std::uint8_t code;
+  std::uint8_t scan;  // 0 for a plain key
+};
+
+// The start of a list's run: no row texts, GameFile open, the cursor on the first game, row 1,
+// a full redraw due, and the work frame drawn.
+void StartList(ProgramState& state, ListState& list);
+
+// The passes of a list's run: draw, read one key, `act` on it, refill. Stops after the pass in
+// which `act` says the run ends.
+void RunList(ProgramState& state, ListState& list, const std::function<bool(ListKey)>& act);
+
 // Reopens GameFile at the game on row 1 and reads up to 21 games into the row texts, through
 // CurrentGame, whose four short fields are left widened or cut to the layout. Rows beyond the
 // end of the file keep their texts. GameFile stays open.
@@ -71,12 +86,6 @@ void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter);
 // Up, PgUp, Down and PgDn, given by scan code, are the same in every list: true when `scanCode`
 // is one of them and the move is made.
 bool MoveForKey(ProgramState& state, ListState& list, std::uint8_t scanCode);
-
-// One key of a list: the character, or 0 and the scan code of an extended key.
-struct ListKey {
-  std::uint8_t code;
-  std::uint8_t scan;  // 0 for a plain key
-};
 
 // Waits in the key cell, then sets the list window again, yellow on blue. Plain keys come back
 // upper-cased (a to z only).
