@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,23 @@ TEST(GameList, Navigation) {
     EXPECT_EQ(0u, f.terminal.KeysLeft());
     EXPECT_FALSE(f.state.GameFile.IsOpen());
   }
+}
+
+TEST(GameList, CountsBeyond32767) {
+  // 32769 records of empty names (a sparse file of zeros), then one game: a letter passes over
+  // every empty name and lands on record 32769.
+  constexpr RecordNumber kEmptyNames = 32769;
+  ListFixture f({});
+  std::filesystem::resize_file(kGameFileName, static_cast<std::uintmax_t>(kEmptyNames) * kRecordSize);
+  const GameRecord last = testing::MakeGame({"Zulu", "Co", "Type", "PC", {}, {}});
+  std::ofstream(kGameFileName, std::ios::binary | std::ios::app)
+      .write(reinterpret_cast<const char*>(&last), sizeof last);
+  std::vector<std::string> calls;
+  f.games.assign(static_cast<std::size_t>(kEmptyNames), GameRecord{});
+  f.games.push_back(last);
+  const ScreenImage screen = f.Browse({Letter('A'), keys::kEnter}, LoggingCommands(f, calls));
+  ExpectList(f, screen, 21, kEmptyNames);
+  EXPECT_EQ(std::vector<std::string>{"view \"Zulu\" record 32769"}, calls);
 }
 
 GameRecord LongFieldsGame() {
