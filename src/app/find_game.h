@@ -15,4 +15,15 @@ struct FoundGame {
 // matches. Returns with GameFile closed.
 FoundGame FindGame(ProgramState& state, Line78 name);
 
+// Searches GameFile (at least one record) for the first game named exactly `name`. When there is
+// none, the picker opens on the candidate: the first game in file order whose name follows
+// `name` once the candidate so far lies below it, record 0 otherwise. Either way the result is
+// found, with the number of the matching or the picked game. Leaves GameFile closed; CurrentGame
+// holds whatever was read last.
+FoundGame ScanForName(ProgramState& state, Line78 name);
+
+// The full-screen list of all games with the cursor on record `position`; Enter alone leaves it,
+// setting `position` to the game under the cursor. Leaves GameFile closed.
+void PickNearest(ProgramState& state, RecordNumber& position);
+
 }  // namespace cheatfolio

@@ -1,0 +1,31 @@
+// The game list: cheatfolio's main screen.
+#pragma once
+
+#include <functional>
+
+#include "app/list_view.h"
+#include "app/program_state.h"
+
+namespace cheatfolio {
+
+// The screens the list's command keys open. Each may leave the screen, the console and GameFile
+// in any state; the list draws its frame again and reopens the file afterwards.
+struct GameCommands {
+  std::function<void(ProgramState&, Line78)> view;
+  std::function<void(ProgramState&)> add;
+  std::function<void(ProgramState&, Line78&)> edit;
+  std::function<void(ProgramState&, Line78&)> remove;
+};
+
+// The information screen, the add, edit and delete flows.
+GameCommands StandardGameCommands();
+
+// Runs the list over GameFile (bound, and the file existing) until Esc; returns with GameFile
+// closed.
+void BrowseGames(ProgramState& state);
+void BrowseGames(ProgramState& state, const GameCommands& commands);
+
+// The key help box over the list, until a key is pressed; then the work frame again.
+void ShowHelp(Console& console, ListView& list);
+
+}  // namespace cheatfolio
