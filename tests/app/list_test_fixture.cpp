@@ -11,11 +11,6 @@ constexpr int kWindowTop = 2;
 constexpr int kWindowWidth = 78;
 }  // namespace
 
-KeyEvent RecordingTerminal::ReadKey() {
-  screens_.push_back(Shown());
-  return HeadlessTerminal::ReadKey();
-}
-
 ListFixture::ListFixture(const std::vector<GameRecord>& theGames) : games(theGames) {
   WriteGameFile(kGameFileName, games);
   BindFile(state.GameFile, kGameFileName);

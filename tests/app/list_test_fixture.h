@@ -11,26 +11,9 @@
 #include "screen/console.h"
 #include "screen/headless_terminal.h"
 #include "support/fixtures.h"
+#include "support/recording.h"
 
 namespace cheatfolio::testing {
-
-class DiscardedOutput : public StandardOutput {
- public:
-  void Write(std::string_view) override {}
-  bool IsScreen() const override { return false; }
-};
-
-// A headless terminal that keeps the screen as it stood at every key read.
-class RecordingTerminal : public HeadlessTerminal {
- public:
-  KeyEvent ReadKey() override;
-  // The screen when key `index` (from 0) was read: what the keys before it left.
-  const ScreenImage& AtKey(std::size_t index) const { return screens_.at(index); }
-  std::size_t KeysRead() const { return screens_.size(); }
-
- private:
-  std::vector<ScreenImage> screens_;
-};
 
 // A scratch folder whose Game.dat holds `games`, with GameFile bound to it.
 struct ListFixture {
@@ -44,7 +27,7 @@ struct ListFixture {
   std::vector<GameRecord> games;
   RecordingTerminal terminal;
   Console console{terminal, terminal};
-  DiscardedOutput output;
+  CapturedOutput output;
   ProgramState state{console, output};
 };
 

@@ -11,6 +11,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
 #include "support/fixtures.h"
+#include "support/recording.h"
 #include "support/screen_text.h"
 
 namespace cheatfolio {
@@ -23,13 +24,9 @@ using testing::ScratchFolder;
 using testing::WriteBytes;
 using testing::WriteGameFile;
 
-class NoOutput : public StandardOutput {
- public:
-  void Write(std::string_view) override {}
-  bool IsScreen() const override { return false; }
-};
+using NoOutput = testing::CapturedOutput;
 
-struct Run {
+struct StartupRun {
   HeadlessTerminal terminal;
   Console console{terminal, terminal};
   NoOutput output;
@@ -64,7 +61,7 @@ void WriteCollection() {
 
 TEST(Startup, TitleScreen) {
   ScratchFolder folder;
-  Run run;
+  StartupRun run;
   run.Start();  // waits for the key that ends the title screen
   ASSERT_TRUE(run.keysRanOut);
   testing::ExpectGolden(run.terminal.Shown(), "title");
@@ -75,7 +72,7 @@ TEST(Startup, NormalRunFromTitleToExit) {
   ScratchFolder folder;
   WriteCollection();
   WriteBytes("Deter.pee", std::string(5000, 'x'));  // left by an interrupted run
-  Run run;
+  StartupRun run;
   run.terminal.Type("x").Key(keys::kEsc);
   run.Start();
   EXPECT_EQ(0, run.exitCode);
@@ -99,7 +96,7 @@ TEST(Startup, ScratchFileIsEmptiedBeforeTheListOpens) {
   ScratchFolder folder;
   WriteCollection();
   WriteBytes("Deter.pee", std::string(5000, 'x'));
-  Run run;
+  StartupRun run;
   run.terminal.Type("x");  // then the list waits for a key that does not come
   run.Start();
   ASSERT_TRUE(run.keysRanOut);
@@ -111,7 +108,7 @@ TEST(Startup, ScratchFileIsEmptiedBeforeTheListOpens) {
 TEST(Startup, AnExtendedKeyOnTheTitleLeavesItsScanCodeForTheList) {
   ScratchFolder folder;
   WriteCollection();
-  Run run;
+  StartupRun run;
   run.terminal.Key(keys::kDown);  // 0 ends the title screen; 80 ("P") reaches the list
   run.Start();
   ASSERT_TRUE(run.keysRanOut);
@@ -137,7 +134,7 @@ TEST(Startup, Failures) {
   for (const Case& c : cases) {
     ScratchFolder folder;
     c.prepare();
-    Run run;
+    StartupRun run;
     run.terminal.Type("x").Key(keys::kEsc);
     run.Start();
     EXPECT_EQ(c.code, run.failureCode) << c.what;
@@ -147,7 +144,7 @@ TEST(Startup, Failures) {
 
 TEST(Startup, MissingConfigurationLeavesTheTitleScreen) {
   ScratchFolder folder;
-  Run run;
+  StartupRun run;
   run.terminal.Type("x");
   run.Start();
   EXPECT_EQ(2, run.failureCode);
@@ -162,7 +159,7 @@ TEST(Startup, ReadOnlyScratchFileStopsBeforeTheStartScreen) {
   WriteBytes("Deter.pee", "");
   ::chmod("Deter.pee", 0444);
   const int code = testing::RunUnprivileged([] {
-    Run run;
+    StartupRun run;
     run.terminal.Type("x").Key(keys::kEsc);
     run.Start();
     const bool startCue = run.EventsContain(kStartCue);

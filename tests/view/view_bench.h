@@ -8,30 +8,10 @@
 #include "app/program_state.h"
 #include "screen/headless_terminal.h"
 #include "support/fixtures.h"
+#include "support/recording.h"
 #include "view/standard_output.h"
 
 namespace cheatfolio::testing {
-
-// Keeps every screen shown, not only the last.
-class RecordingTerminal : public HeadlessTerminal {
- public:
-  void Present(const ScreenImage& screen) override {
-    images.push_back(screen);
-    HeadlessTerminal::Present(screen);
-  }
-  std::vector<ScreenImage> images;
-};
-
-// Standard output as a redirected file would receive it.
-class CapturedOutput : public StandardOutput {
- public:
-  void Write(std::string_view bytes) override { bytes_ += bytes; }
-  bool IsScreen() const override { return false; }
-  const std::string& Bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 // A game with short values and one line on each page.
 inline GameRecord SampleGame() {
