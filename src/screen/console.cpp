@@ -29,7 +29,10 @@ Console::Console(Terminal& terminal, Speaker& speaker) : terminal_(terminal), sp
 }
 
 void Console::CheckBreak() {
-  if (!terminal_.BreakRequested()) return;
+  if (terminal_.BreakRequested()) StopOnBreak();
+}
+
+void Console::StopOnBreak() {
   // Show "^C" and a line break, then end the program; nothing else runs.
   for (const char c : std::string_view("^C")) Put(static_cast<std::uint8_t>(c));
   column_ = left_;
@@ -167,7 +170,8 @@ std::uint8_t Console::GetKey() {
   }
   Present();
   const KeyEvent key = terminal_.ReadKey();
-  if (key.kind == KeyEvent::Kind::kBreak) CheckBreak();
+  // The break key itself ends the program, whether or not the terminal has raised its flag yet.
+  if (key.kind == KeyEvent::Kind::kBreak) StopOnBreak();
   if (key.kind == KeyEvent::Kind::kExtended) {
     pendingScan_ = key.code;
     return 0;
