@@ -72,7 +72,8 @@ class Console {
   [[noreturn]] void StopOnBreak();
   void Put(std::uint8_t ch);
   void NextRow();
-  void ScrollWindowUp();
+  // Moves the rows of `area` up by one and fills its bottom row with `blank`.
+  void ScrollUp(TextWindow area, Cell blank);
   void EraseBack();
   void Echo(std::string& line, std::uint8_t ch);
 

@@ -228,6 +228,15 @@ TEST_F(ConsoleTest, AnExtendedKeyGivesZeroThenItsScanCode) {
   EXPECT_EQ(0u, terminal.KeysLeft());
 }
 
+TEST_F(ConsoleTest, ANulCharacterKeyStillComesWithAScanCode) {
+  // A terminal sends NUL for Ctrl-Space or Ctrl-2; the PC reports Ctrl-2 as extended key 3. A
+  // zero without a scan code behind it would swallow the next key.
+  terminal.Key(KeyEvent::Char(0)).Key(KeyEvent::Char('a'));
+  EXPECT_EQ(0, console.GetKey());
+  EXPECT_EQ(3, console.GetKey());
+  EXPECT_EQ('a', console.GetKey());
+}
+
 TEST_F(ConsoleTest, TheScreenIsPresentedBeforeEachKeyRead) {
   terminal.Type("xy");
   console.WriteText("1");
@@ -253,6 +262,36 @@ TEST_F(ConsoleTest, APausePresentsTheScreenAndIsLogged) {
   EXPECT_EQ(std::vector<std::string>{"pause 250"}, terminal.Events());
   EXPECT_EQ(1, terminal.Presents());
   EXPECT_EQ("z", RowText(terminal.Shown(), 1, 1, 1));
+}
+
+TEST_F(ConsoleTest, StandardOutputWritesOverTheWholeScreenInTheColoursThere) {
+  const ScreenImage before = PaintPattern(console);
+  console.SetWindow(10, 10, 20, 12);
+  console.SetTextColour(14);
+  console.SetBackground(1);
+  console.MoveCursor(3, 2);
+  console.WriteStandardOutput("Runtime error 002 at 0001:0002.\r\n");
+  ExpectRun(console.Screen(), 12, 11, "Runtime error 002 at 0001:0002.", testing::kPatternForeground,
+            testing::kPatternBackground);
+  ExpectUnchangedOutside(before, console.Screen(), {{12, 11, 42, 11}});
+  ExpectCursorAt(console, 1, 12);
+  // The console's own output comes back inside its window, at the nearest cell.
+  console.WriteText("x");
+  ExpectRun(console.Screen(), 10, 12, "x", 14, 1);
+}
+
+TEST_F(ConsoleTest, StandardOutputScrollsTheWholeScreenAtTheBottom) {
+  PaintPattern(console);
+  const std::string row3 = RowText(console.Screen(), 3);
+  console.MoveCursor(70, 25);
+  // The eleventh character fills column 80 and wraps, scrolling once; the line end scrolls again.
+  console.WriteStandardOutput("0123456789AB\r\n");
+  EXPECT_EQ(row3, RowText(console.Screen(), 1));
+  EXPECT_EQ("0123456789A", RowText(console.Screen(), 23, 70, 80));
+  EXPECT_EQ("B", RowText(console.Screen(), 24, 1, 1));
+  ExpectRun(console.Screen(), 2, 24, std::string(79, ' '), 7, 0);
+  ExpectRun(console.Screen(), 1, 25, std::string(80, ' '), 7, 0);
+  ExpectCursorAt(console, 1, 25);
 }
 
 }  // namespace
