@@ -202,6 +202,9 @@ void Console::Echo(std::string& line, std::uint8_t ch) {
 }
 
 std::string Console::ReadLine(std::size_t capacity) {
+  // A scan code still pending from an earlier GetKey belongs to a key the caller did not want;
+  // typed into the line it would turn an arrow into a letter.
+  pendingScan_ = -1;
   std::string line;
   for (;;) {
     const std::uint8_t key = GetKey();

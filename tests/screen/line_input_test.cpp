@@ -79,6 +79,13 @@ TEST_F(LineInputTest, EditsTheLineAndEchoesIt) {
   }
 }
 
+TEST_F(LineInputTest, AScanCodeLeftPendingBeforeTheLineIsNotTyped) {
+  terminal.Key(keys::kDown).Type("ok\r");
+  EXPECT_EQ(0, console.GetKey());  // Down, whose scan code 80 is "P"
+  EXPECT_EQ("ok", console.ReadLine(80));
+  EXPECT_EQ("ok ", RowText(console.Screen(), 1, 1, 3));
+}
+
 TEST_F(LineInputTest, TheLineHoldsAtMost126Characters) {
   terminal.Type(std::string(130, 'x')).Type("\r");
   EXPECT_EQ(std::string(126, 'x'), console.ReadLine(200));
