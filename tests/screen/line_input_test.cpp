@@ -168,7 +168,8 @@ TEST_F(LineInputTest, CtrlBreakPressedMeanwhileStopsTheNextWrite) {
   terminal.breakFlag = true;
   EXPECT_THROW(console.WriteText("xyz"), ProgramBreak);
   EXPECT_EQ("ok^C ", RowText(terminal.Shown(), 1, 1, 5));
-  EXPECT_EQ(1, terminal.Shown().cursorRow - 1);
+  EXPECT_EQ(1, terminal.Shown().cursorColumn);
+  EXPECT_EQ(2, terminal.Shown().cursorRow);
 }
 
 TEST_F(LineInputTest, CtrlBreakPressedMeanwhileStopsTheNextKeyRead) {
