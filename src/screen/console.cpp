@@ -14,6 +14,7 @@ constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kCtrlD = 4;
 constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kDelete = 127;
+constexpr std::uint8_t kCtrlTwoScan = 3;
 
 // The colours of rows that scroll into the whole screen through standard output.
 constexpr std::uint8_t kPlainForeground = 7;
@@ -29,7 +30,10 @@ Console::Console(Terminal& terminal, Speaker& speaker) : terminal_(terminal), sp
 }
 
 void Console::CheckBreak() {
-  if (!terminal_.BreakRequested()) return;
+  if (terminal_.BreakRequested()) StopOnBreak();
+}
+
+void Console::StopOnBreak() {
   // Show "^C" and a line break, then end the program; nothing else runs.
   for (const char c : std::string_view("^C")) Put(static_cast<std::uint8_t>(c));
   column_ = left_;
@@ -68,18 +72,18 @@ void Console::MoveCursor(int x, int y) {
 void Console::SetTextColour(int colour) { fg_ = static_cast<std::uint8_t>(colour & 15); }
 void Console::SetBackground(int colour) { bg_ = static_cast<std::uint8_t>(colour & 7); }
 
-void Console::ScrollWindowUp() {
-  for (int r = top_; r < bottom_; ++r) {
-    for (int c = left_; c <= right_; ++c) image_.At(c, r) = image_.At(c, r + 1);
+void Console::ScrollUp(TextWindow area, Cell blank) {
+  for (int r = area.top; r < area.bottom; ++r) {
+    for (int c = area.left; c <= area.right; ++c) image_.At(c, r) = image_.At(c, r + 1);
   }
-  for (int c = left_; c <= right_; ++c) image_.At(c, bottom_) = Cell{' ', fg_, bg_};
+  for (int c = area.left; c <= area.right; ++c) image_.At(c, area.bottom) = blank;
 }
 
 void Console::NextRow() {
   if (row_ < bottom_) {
     ++row_;
   } else {
-    ScrollWindowUp();
+    ScrollUp(Window(), Cell{' ', fg_, bg_});
   }
 }
 
@@ -138,12 +142,7 @@ void Console::WriteStandardOutput(std::string_view bytes) {
         if (row_ < kScreenRows) {
           ++row_;
         } else {
-          for (int r = 1; r < kScreenRows; ++r) {
-            for (int col = 1; col <= kScreenColumns; ++col) image_.At(col, r) = image_.At(col, r + 1);
-          }
-          for (int col = 1; col <= kScreenColumns; ++col) {
-            image_.At(col, kScreenRows) = Cell{' ', kPlainForeground, kPlainBackground};
-          }
+          ScrollUp(TextWindow{}, Cell{' ', kPlainForeground, kPlainBackground});
         }
         break;
       default:
@@ -167,9 +166,16 @@ std::uint8_t Console::GetKey() {
   }
   Present();
   const KeyEvent key = terminal_.ReadKey();
-  if (key.kind == KeyEvent::Kind::kBreak) CheckBreak();
+  // The break key itself ends the program, whether or not the terminal has raised its flag yet.
+  if (key.kind == KeyEvent::Kind::kBreak) StopOnBreak();
   if (key.kind == KeyEvent::Kind::kExtended) {
     pendingScan_ = key.code;
+    return 0;
+  }
+  // A character 0 (Ctrl-Space, Ctrl-2) is what the PC reports as Ctrl-2, extended key 3: a zero
+  // is always followed by a scan code, or it would swallow the key after it.
+  if (key.code == 0) {
+    pendingScan_ = kCtrlTwoScan;
     return 0;
   }
   return key.code;
@@ -196,6 +202,9 @@ void Console::Echo(std::string& line, std::uint8_t ch) {
 }
 
 std::string Console::ReadLine(std::size_t capacity) {
+  // A scan code still pending from an earlier GetKey belongs to a key the caller did not want;
+  // typed into the line it would turn an arrow into a letter.
+  pendingScan_ = -1;
   std::string line;
   for (;;) {
     const std::uint8_t key = GetKey();

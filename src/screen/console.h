@@ -22,6 +22,13 @@ struct CursorShape {
   std::uint8_t start = 6;
   std::uint8_t end = 7;
   bool Visible() const { return (start & 0x20) == 0; }
+  bool operator==(const CursorShape&) const = default;
+};
+
+// A window in screen columns and rows, inclusive.
+struct TextWindow {
+  int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;
+  bool operator==(const TextWindow&) const = default;
 };
 
 class Console {
@@ -56,14 +63,17 @@ class Console {
   int WhereY() const { return row_ - top_ + 1; }
   std::uint8_t TextColour() const { return fg_; }
   std::uint8_t Background() const { return bg_; }
+  TextWindow Window() const { return {left_, top_, right_, bottom_}; }
   // Shows the screen on the terminal now.
   void Present();
 
  private:
   void CheckBreak();
+  [[noreturn]] void StopOnBreak();
   void Put(std::uint8_t ch);
   void NextRow();
-  void ScrollWindowUp();
+  // Moves the rows of `area` up by one and fills its bottom row with `blank`.
+  void ScrollUp(TextWindow area, Cell blank);
   void EraseBack();
   void Echo(std::string& line, std::uint8_t ch);
 

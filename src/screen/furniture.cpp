@@ -36,6 +36,9 @@ void PlayCue(Console& console, std::initializer_list<int> tones) {
 }  // namespace
 
 void DrawFrame(Console& console, int x1, int y1, int x2, int y2) {
+  // A frame needs two corners a row and a column apart and a spare row below it; any other is
+  // not drawn at all rather than drawn into whatever window happens to be set.
+  if (x1 < 1 || y1 < 1 || x1 >= x2 || y1 >= y2 || x2 > kScreenColumns || y2 >= kScreenRows) return;
   const int innerWidth = x2 - x1 - 1;
   const int innerHeight = y2 - y1 - 1;
   // The window reaches one row below the frame, so that the wrap after the bottom-right corner

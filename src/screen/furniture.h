@@ -24,7 +24,8 @@ inline constexpr int kKeyCellRow = 25;
 
 // The double-line frame over columns x1 to x2 and rows y1 to y2 (y2 at most 24) in the colours
 // in force; clears the row below it on black and writes the status line. Leaves the inner window
-// set and black on light grey.
+// set and black on light grey. A frame that cannot be drawn so (y2 of 25, x1 >= x2, y1 >= y2,
+// or off the screen) changes nothing.
 void DrawFrame(Console& console, int x1, int y1, int x2, int y2);
 // " Cheatfolio V1.1", black on light grey, from column 2 of row 25.
 void StatusLine(Console& console);
