@@ -101,7 +101,93 @@ scenario_failures() {
   check "SIGTERM: terminal given back" lacks "Cheatfolio"
 }
 
+lines_of() { tr -cd '\n' < "$1" | wc -c; }
+
+scenario_view_and_print() {
+  local dir
+  dir=$(collection view)
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  type_text d
+  sleep 0.2
+  keys Enter
+  check "information screen" wait_for "Data on file for DOOM by id Software:"
+  check "menu item 1 highlighted" on_red "(C) View the codes"
+  check "system shown" shows " This game is a First-person shooter game for: PC (DOS)"
+  type_text c
+  check "codes page" wait_for "IDDQD        God mode"
+  keys Down Down Down Down Down Down
+  check "scrolls to line 25" wait_for "Codes do not work on Nightmare skill."
+  check "top line stops at line 5" eval '[[ "$(row 2)" == "║IDFA         All weapons, full ammo, armour (no keys)"* ]]'
+  keys Escape
+  check "back on the information screen" wait_for "(P) Print the game file"
+  type_text p
+  sleep 0.5
+  check "printout written" eval "[ -f '$dir/printout.txt' ]"
+  check "printout has 65 lines" equals "$(lines_of "$dir/printout.txt")" 65
+  check "printout line 1" equals "$(head -n 1 "$dir/printout.txt")" $'From Cheatfolio V1 - your own cheat code collection: DOOM\r'
+  check "printout line 2" equals "$(sed -n 2p "$dir/printout.txt")" $'by id Software, a First-person shooter game on PC (DOS)\r'
+  check "information screen after printing" wait_for "Data on file for DOOM"
+  keys Escape
+  check "back in the list on DOOM" wait_for "DUKE NUKEM 3D"
+  check "cursor still on DOOM" on_red "DOOM                     │"
+  keys Escape
+  check "view: exit code 0" equals "$(exit_code "$dir")" 0
+}
+
+scenario_prnsetup_then_print() {
+  local dir
+  dir=$(new_folder setup)
+  cp "$SAMPLE/Game.dat" "$dir/"
+  start "$dir" 80 25 "$PRNSETUP"
+  check "prnsetup prompt" wait_for "What port is your printer connected to? "
+  type_text "out.txt"
+  keys Enter
+  check "prnsetup question" wait_for "out.txt Is this correct?"
+  type_text Y
+  check "prnsetup: exit code 0" equals "$(exit_code "$dir")" 0
+  check "CONFIG.GAM written" equals "$(od -An -c "$dir/CONFIG.GAM" | tr -s ' ')" " o u t . t x t \r \n"
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  keys Enter
+  check "first game opened" wait_for "Data on file for 007 GOLDENEYE by Rare:"
+  type_text P
+  sleep 0.5
+  keys Escape
+  wait_for "007 GOLDENEYE  " >/dev/null
+  keys Escape
+  check "print run: exit code 0" equals "$(exit_code "$dir")" 0
+  check "printed to the configured file" equals "$(lines_of "$dir/out.txt")" 65
+  check "printed the first game" equals "$(head -n 1 "$dir/out.txt")" $'From Cheatfolio V1 - your own cheat code collection: 007 GOLDENEYE\r'
+}
+
+scenario_print_to_redirected_output() {
+  local dir
+  dir=$(new_folder redirected)
+  cp "$SAMPLE/Game.dat" "$dir/"
+  : > "$dir/CONFIG.GAM"
+  start "$dir" 80 25 "$CHEATFOLIO >printouts.txt"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  keys Enter
+  wait_for "Data on file for 007 GOLDENEYE" >/dev/null
+  type_text p
+  sleep 0.5
+  check "redirected: screens stay on the terminal" shows "Data on file for 007 GOLDENEYE"
+  keys Escape Escape
+  check "redirected: exit code 0" equals "$(exit_code "$dir")" 0
+  check "redirected: printout collected" equals "$(lines_of "$dir/printouts.txt")" 65
+}
+
 scenario_browse
+scenario_view_and_print
+scenario_prnsetup_then_print
+scenario_print_to_redirected_output
 scenario_centred_and_small
 scenario_failures
 e2e_summary
