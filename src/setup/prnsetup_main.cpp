@@ -1,1 +1,4 @@
-int main() { return 0; }
+#include "screen/program_runner.h"
+#include "setup/prnsetup.h"
+
+int main() { return cheatfolio::RunInRealTerminal("prnsetup", cheatfolio::RunPrinterSetup); }

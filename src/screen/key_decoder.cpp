@@ -1,0 +1,260 @@
+#include "screen/key_decoder.h"
+
+#include <optional>
+
+#include "screen/cp437.h"
+#include "screen/pc_keys.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr char kEscape = '\x1b';
+constexpr std::uint8_t kCtrlC = 0x03;
+constexpr std::uint8_t kDelete = 0x7F;
+// Ctrl-@ (Ctrl-Space) gives the PC's NUL key: 0 followed by 3.
+constexpr std::uint8_t kNulScan = 3;
+
+struct KeySequence {
+  std::string_view bytes;
+  KeyEvent key;
+};
+
+// The sequences of the special keys, after Canonical() has dropped any modifiers.
+// Terminals: xterm; VTE (GNOME Terminal and its kin); tmux and screen (whatever TERM outside);
+// the Linux console; rxvt (and urxvt).
+constexpr KeySequence kSequences[] = {
+    {"\x1b[A", keys::kUp},      // all of them, cursor keys in normal mode
+    {"\x1b[B", keys::kDown},    // all of them
+    {"\x1b[C", keys::kRight},   // all of them
+    {"\x1b[D", keys::kLeft},    // all of them
+    {"\x1bOA", keys::kUp},      // xterm, VTE, tmux, screen, rxvt: cursor keys in application mode
+    {"\x1bOB", keys::kDown},    // likewise
+    {"\x1bOC", keys::kRight},   // likewise
+    {"\x1bOD", keys::kLeft},    // likewise
+    {"\x1b[a", keys::kUp},      // rxvt: Shift-Up
+    {"\x1b[b", keys::kDown},    // rxvt: Shift-Down
+    {"\x1b[c", keys::kRight},   // rxvt: Shift-Right
+    {"\x1b[d", keys::kLeft},    // rxvt: Shift-Left
+    {"\x1bOa", keys::kUp},      // rxvt: Ctrl-Up
+    {"\x1bOb", keys::kDown},    // rxvt: Ctrl-Down
+    {"\x1bOc", keys::kRight},   // rxvt: Ctrl-Right
+    {"\x1bOd", keys::kLeft},    // rxvt: Ctrl-Left
+    {"\x1b[H", keys::kHome},    // xterm, VTE, tmux with TERM=tmux-*: normal mode
+    {"\x1bOH", keys::kHome},    // xterm, VTE: application mode
+    {"\x1b[1~", keys::kHome},   // Linux console, tmux and screen with TERM=screen*
+    {"\x1b[7~", keys::kHome},   // rxvt
+    {"\x1b[F", keys::kEnd},     // xterm, VTE, tmux with TERM=tmux-*: normal mode
+    {"\x1bOF", keys::kEnd},     // xterm, VTE: application mode
+    {"\x1b[4~", keys::kEnd},    // Linux console, tmux and screen with TERM=screen*
+    {"\x1b[8~", keys::kEnd},    // rxvt
+    {"\x1b[2~", KeyEvent::Extended(scan::kIns)},  // all of them
+    {"\x1b[3~", keys::kDel},    // all of them
+    {"\x1b[5~", keys::kPgUp},   // all of them
+    {"\x1b[6~", keys::kPgDn},   // all of them
+    {"\x1bOP", KeyEvent::Extended(scan::kF1)},      // xterm, VTE, tmux, screen
+    {"\x1bOQ", KeyEvent::Extended(scan::kF1 + 1)},  // likewise, F2
+    {"\x1bOR", KeyEvent::Extended(scan::kF1 + 2)},  // likewise, F3
+    {"\x1bOS", KeyEvent::Extended(scan::kF1 + 3)},  // likewise, F4
+    {"\x1b[P", KeyEvent::Extended(scan::kF1)},      // xterm, VTE: F1 with a modifier (ESC [ 1 ; m P)
+    {"\x1b[Q", KeyEvent::Extended(scan::kF1 + 1)},  // likewise, F2
+    {"\x1b[R", KeyEvent::Extended(scan::kF1 + 2)},  // likewise, F3
+    {"\x1b[S", KeyEvent::Extended(scan::kF1 + 3)},  // likewise, F4
+    {"\x1b[11~", KeyEvent::Extended(scan::kF1)},      // rxvt, xterm in VT220 mode
+    {"\x1b[12~", KeyEvent::Extended(scan::kF1 + 1)},  // likewise, F2
+    {"\x1b[13~", KeyEvent::Extended(scan::kF1 + 2)},  // likewise, F3
+    {"\x1b[14~", KeyEvent::Extended(scan::kF1 + 3)},  // likewise, F4
+    {"\x1b[[A", KeyEvent::Extended(scan::kF1)},       // Linux console
+    {"\x1b[[B", KeyEvent::Extended(scan::kF1 + 1)},   // Linux console, F2
+    {"\x1b[[C", KeyEvent::Extended(scan::kF1 + 2)},   // Linux console, F3
+    {"\x1b[[D", KeyEvent::Extended(scan::kF1 + 3)},   // Linux console, F4
+    {"\x1b[[E", KeyEvent::Extended(scan::kF1 + 4)},   // Linux console, F5
+    {"\x1b[15~", KeyEvent::Extended(scan::kF1 + 4)},  // xterm, VTE, tmux, screen, rxvt: F5
+    {"\x1b[17~", KeyEvent::Extended(scan::kF1 + 5)},  // all of them, F6
+    {"\x1b[18~", KeyEvent::Extended(scan::kF1 + 6)},  // all of them, F7
+    {"\x1b[19~", KeyEvent::Extended(scan::kF1 + 7)},  // all of them, F8
+    {"\x1b[20~", KeyEvent::Extended(scan::kF1 + 8)},  // all of them, F9
+    {"\x1b[21~", KeyEvent::Extended(scan::kF10)},     // all of them, F10
+    {"\x1bOM", keys::kEnter},   // xterm, VTE, rxvt: keypad Enter in application keypad mode
+};
+
+// One decoding step: how many held bytes one key takes, and the key (none when the bytes are
+// dropped). A length of 0 means the bytes so far could still grow into a longer key.
+struct Step {
+  std::size_t length = 0;
+  std::optional<KeyEvent> key;
+};
+
+constexpr Step kIncomplete{};
+
+// The PC scan codes of Alt with a letter, by the letter's place on a PC keyboard.
+std::optional<KeyEvent> AltKey(std::uint8_t byte) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890-="};
+  constexpr std::uint8_t kFirstScan[] = {16, 30, 44, 120};
+  if (byte >= 'A' && byte <= 'Z') byte = static_cast<std::uint8_t>(byte - 'A' + 'a');
+  for (std::size_t row = 0; row < std::size(kRows); ++row) {
+    const std::size_t place = kRows[row].find(static_cast<char>(byte));
+    if (place != std::string_view::npos) {
+      return KeyEvent::Extended(static_cast<std::uint8_t>(kFirstScan[row] + place));
+    }
+  }
+  return std::nullopt;
+}
+
+KeyEvent PlainByteKey(std::uint8_t byte) {
+  if (byte == kCtrlC) return KeyEvent::Break();
+  if (byte == kDelete) return keys::kBackspace;  // most terminals send 127 for Backspace, some 8
+  if (byte == 0) return KeyEvent::Extended(kNulScan);
+  return KeyEvent::Char(byte);
+}
+
+bool IsParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
+// '$' is left out: rxvt ends sequences with it.
+bool IsIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F && c != '$'; }
+bool IsFinalByte(char c) { return (c >= 0x40 && c <= 0x7E) || c == '$'; }
+
+struct Extent {
+  std::size_t length = 0;  // 0 while the sequence has not ended
+  bool wellFormed = true;
+};
+
+// The extent of the ESC [ or ESC O sequence at the start of `bytes`.
+Extent SequenceExtent(std::string_view bytes) {
+  const bool csi = bytes[1] == '[';
+  std::size_t i = 2;
+  if (csi && i < bytes.size() && bytes[i] == '[') {
+    return {bytes.size() >= 4 ? std::size_t{4} : 0};  // Linux console: ESC [ [ and one letter
+  }
+  while (i < bytes.size() && IsParameterByte(bytes[i])) ++i;
+  while (csi && i < bytes.size() && IsIntermediateByte(bytes[i])) ++i;
+  if (i == bytes.size()) return {};
+  if (IsFinalByte(bytes[i])) return {i + 1};
+  return {i, false};  // broken off by a byte that cannot end it: what came before is dropped
+}
+
+// The sequence with its modifiers dropped, so that Ctrl-Up is Up: ESC [ 1 ; 5 A becomes
+// ESC [ A, ESC [ 5 ; 3 ~ becomes ESC [ 5 ~, ESC O 5 P (older xterm) becomes ESC O P, and rxvt's
+// Shift, Ctrl and Ctrl-Shift endings $, ^ and @ become ~.
+std::string Canonical(std::string_view sequence) {
+  const char last = sequence.back();
+  if (sequence[1] == 'O') return std::string("\x1bO") + last;
+  const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+  if (parameters.starts_with('[')) return std::string(sequence);
+  const std::string_view first = parameters.substr(0, parameters.find(';'));
+  if (last == '~' || last == '$' || last == '^' || last == '@') return "\x1b[" + std::string(first) + "~";
+  if (first.size() < parameters.size() && (first.empty() || first == "1")) return std::string("\x1b[") + last;
+  return std::string(sequence);
+}
+
+std::optional<KeyEvent> SequenceKey(std::string_view sequence) {
+  const std::string canonical = Canonical(sequence);
+  for (const KeySequence& entry : kSequences) {
+    if (entry.bytes == canonical) return entry.key;
+  }
+  return std::nullopt;  // unknown: swallowed whole
+}
+
+Step EscapeStep(std::string_view bytes, bool noMoreBytes) {
+  if (bytes.size() == 1) return noMoreBytes ? Step{1, keys::kEsc} : kIncomplete;
+  const auto second = static_cast<std::uint8_t>(bytes[1]);
+  if (second == '[' || second == 'O') {
+    const Extent extent = SequenceExtent(bytes);
+    if (extent.length != 0) {
+      return {extent.length, extent.wellFormed ? SequenceKey(bytes.substr(0, extent.length)) : std::nullopt};
+    }
+    if (!noMoreBytes) return kIncomplete;
+    // Cut short: ESC O alone is Alt-O; anything longer is dropped.
+    return bytes.size() == 2 ? Step{2, AltKey(second)} : Step{bytes.size(), std::nullopt};
+  }
+  if (second == static_cast<std::uint8_t>(kEscape)) {
+    // rxvt sends Alt with a special key as ESC and the key's sequence: the key counts plain.
+    // Otherwise the first ESC is the Esc key on its own.
+    if (bytes.size() == 2 && !noMoreBytes) return kIncomplete;
+    if (bytes.size() >= 3 && (bytes[2] == '[' || bytes[2] == 'O')) {
+      const Step inner = EscapeStep(bytes.substr(1), noMoreBytes);
+      return inner.length == 0 ? kIncomplete : Step{inner.length + 1, inner.key};
+    }
+    return {1, keys::kEsc};
+  }
+  // Esc followed at once by a control key (a script, a paste): both keys count.
+  if (second < 0x20 || second == kDelete) return {1, keys::kEsc};
+  // Alt with a character key arrives as ESC and the character. Alt with a non-ASCII character
+  // has no PC code: ESC and the whole character are dropped.
+  if (second >= 0x80) {
+    std::size_t length = 2;
+    while (length < bytes.size() && (static_cast<std::uint8_t>(bytes[length]) & 0xC0) == 0x80) ++length;
+    return {length, std::nullopt};
+  }
+  return {2, AltKey(second)};
+}
+
+// How many bytes a UTF-8 character with this first byte has; 0 when no character starts so.
+std::size_t Utf8Length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool IsContinuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
+
+// A UTF-8 character typed, or a key with the eighth bit set by a terminal that sends Meta so
+// (xterm with eightBitInput, rxvt with meta8): Meta-a is 0xE1, which is no UTF-8 character
+// unless continuation bytes follow.
+Step NonAsciiStep(std::string_view bytes, bool noMoreBytes) {
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  const std::size_t length = Utf8Length(lead);
+  if (length != 0) {
+    std::size_t have = 1;
+    while (have < length && have < bytes.size() && IsContinuation(bytes[have])) ++have;
+    if (have == length) {
+      constexpr std::uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+      constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+      char32_t character = lead & kLeadMask[length];
+      for (std::size_t i = 1; i < length; ++i) {
+        character = (character << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3Fu);
+      }
+      std::optional<KeyEvent> key;
+      if (character >= kSmallest[length] && character <= 0x10FFFF) {
+        // Only characters of the upper half: a typed symbol that code page 437 keeps among the
+        // control codes (a smiley is 1) must not act as a control key.
+        const std::optional<std::uint8_t> code = UnicodeToCp437(character);
+        if (code && *code >= 0x80) key = KeyEvent::Char(*code);
+      }
+      return {length, key};
+    }
+    if (have == bytes.size() && !noMoreBytes) return kIncomplete;
+  }
+  return {1, AltKey(static_cast<std::uint8_t>(lead & 0x7F))};
+}
+
+Step NextStep(std::string_view bytes, bool noMoreBytes) {
+  const auto first = static_cast<std::uint8_t>(bytes[0]);
+  if (first == static_cast<std::uint8_t>(kEscape)) return EscapeStep(bytes, noMoreBytes);
+  if (first >= 0x80) return NonAsciiStep(bytes, noMoreBytes);
+  return {1, PlainByteKey(first)};
+}
+
+}  // namespace
+
+std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes) {
+  held_ += bytes;
+  return Decode(false);
+}
+
+std::vector<KeyEvent> KeyDecoder::Timeout() { return Decode(true); }
+
+std::vector<KeyEvent> KeyDecoder::Decode(bool noMoreBytes) {
+  std::vector<KeyEvent> keys;
+  std::size_t done = 0;
+  while (done < held_.size()) {
+    const Step step = NextStep(std::string_view(held_).substr(done), noMoreBytes);
+    if (step.length == 0) break;
+    if (step.key) keys.push_back(*step.key);
+    done += step.length;
+  }
+  held_.erase(0, done);
+  return keys;
+}
+
+}  // namespace cheatfolio

@@ -1,0 +1,56 @@
+#include "screen/program_runner.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "db/failure.h"
+#include "screen/real_terminal.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr int kNoTerminalExitCode = 1;
+
+}  // namespace
+
+bool StandardOutputIsTheTerminal() {
+  // A descriptor opened through /dev/tty reports the device number of /dev/tty itself, not of
+  // the terminal behind it, so comparing device numbers cannot tell; the terminal's session can:
+  // it is ours only when standard output is our controlling terminal.
+  return ::isatty(STDOUT_FILENO) == 1 && ::tcgetsid(STDOUT_FILENO) == ::getsid(0);
+}
+
+int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body) {
+  const std::unique_ptr<RealTerminal> terminal = RealTerminal::Open();
+  if (!terminal) {
+    WriteFully(STDERR_FILENO, programName + ": there is no terminal to run in; start it from a terminal window.\n");
+    return kNoTerminalExitCode;
+  }
+  RealSpeaker speaker;
+  Console console(*terminal, speaker);
+  try {
+    const int code = body(console);
+    terminal->Restore();
+    return code;
+  } catch (const FileFailure& failure) {
+    // As on the PC the failure line appears at the cursor; once the terminal is given back it is
+    // written again where the user can still read it.
+    const std::string line = FailureLine(failure) + "\r\n";
+    console.WriteStandardOutput(line);
+    console.Present();
+    terminal->Restore();
+    WriteFully(STDOUT_FILENO, line);
+    if (!StandardOutputIsTheTerminal()) WriteFully(STDERR_FILENO, line);
+    WriteFully(STDERR_FILENO, FailureSentence(failure, programName) + "\n");
+    return failure.Code();
+  } catch (const ProgramBreak&) {
+    terminal->Restore();
+    terminal->Write("^C\r\n");
+    return kBreakExitCode;
+  }
+}
+
+}  // namespace cheatfolio

@@ -1,0 +1,64 @@
+// The user's own terminal behind the console: the controlling terminal in raw mode on its
+// alternate screen, given back as it was found on every way out of the program.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "screen/key_decoder.h"
+#include "screen/renderer.h"
+#include "screen/terminal.h"
+
+namespace cheatfolio {
+
+class RealTerminal : public Terminal {
+ public:
+  // Opens the controlling terminal (/dev/tty, so that standard output stays free) and takes it
+  // over; none when the process has no controlling terminal. One at a time.
+  static std::unique_ptr<RealTerminal> Open();
+  ~RealTerminal() override;
+  RealTerminal(const RealTerminal&) = delete;
+  RealTerminal& operator=(const RealTerminal&) = delete;
+
+  void Present(const ScreenImage& screen) override;
+  KeyEvent ReadKey() override;
+  bool BreakRequested() override;
+  void Bell() override;
+
+  // Gives the terminal back: leaves the alternate screen, shows the cursor, resets colours,
+  // autowrap and the Alt setting, restores the modes and the signal handlers. Idempotent.
+  void Restore();
+  // Writes bytes to the terminal as they stand.
+  void Write(std::string_view bytes);
+
+ private:
+  RealTerminal(int fd, int wakeRead, ColourMode mode);
+  void TakeResize();
+  void ReadAvailable();
+
+  int fd_;
+  int wakeRead_;  // the read end of the pipe the signal handlers wake the key loop through
+  Renderer renderer_;
+  TerminalSize size_{};
+  KeyDecoder decoder_;
+  std::deque<KeyEvent> keys_;
+  std::optional<ScreenImage> last_;  // the last screen presented, to draw again after a resize
+  bool restored_ = false;
+};
+
+// Writes all of `bytes` to a descriptor, as far as it takes them.
+void WriteFully(int fd, std::string_view bytes);
+
+// The speaker. Pauses really wait; tones are not sounded yet.
+class RealSpeaker : public Speaker {
+ public:
+  // Audible tones come later (a sound device); until then Tone and Silence are the place for
+  // them and do nothing, so the screens keep their timing through Pause.
+  void Tone(int /*hertz*/) override {}
+  void Silence() override {}
+  void Pause(int milliseconds) override;
+};
+
+}  // namespace cheatfolio

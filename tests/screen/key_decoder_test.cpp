@@ -1,0 +1,126 @@
+#include "screen/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/pc_keys.h"
+
+namespace cheatfolio {
+namespace {
+
+KeyEvent Ch(char c) { return KeyEvent::Char(static_cast<std::uint8_t>(c)); }
+KeyEvent Ext(int scan) { return KeyEvent::Extended(static_cast<std::uint8_t>(scan)); }
+
+std::string Describe(const std::vector<KeyEvent>& keys) {
+  std::string text;
+  for (const KeyEvent& key : keys) {
+    if (key.kind == KeyEvent::Kind::kBreak) text += "[break]";
+    else if (key.kind == KeyEvent::Kind::kExtended) text += "[0 " + std::to_string(key.code) + "]";
+    else text += "[" + std::to_string(key.code) + "]";
+  }
+  return text;
+}
+
+struct DecodeCase {
+  const char* what;
+  std::string bytes;
+  std::vector<KeyEvent> keys;
+};
+
+// Each case is decoded from one read of all its bytes and again from one byte at a time; both
+// end with the wait running out, and both must give the same keys.
+const DecodeCase kCases[] = {
+    {"arrows, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
+    {"arrows, application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
+    {"arrows with Ctrl (xterm)", "\x1b[1;5A\x1b[1;2B\x1b[1;3C\x1b[1;8D",
+     {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
+    {"arrows with Shift and Ctrl (rxvt)", "\x1b[a\x1bOd", {keys::kUp, keys::kLeft}},
+    {"Home in every form", "\x1b[H\x1bOH\x1b[1~\x1b[7~\x1b[1;5H\x1b[7^",
+     {keys::kHome, keys::kHome, keys::kHome, keys::kHome, keys::kHome, keys::kHome}},
+    {"End in every form", "\x1b[F\x1bOF\x1b[4~\x1b[8~\x1b[1;2F\x1b[8$",
+     {keys::kEnd, keys::kEnd, keys::kEnd, keys::kEnd, keys::kEnd, keys::kEnd}},
+    {"page keys, Ins, Del", "\x1b[5~\x1b[6~\x1b[2~\x1b[3~\x1b[3;5~",
+     {keys::kPgUp, keys::kPgDn, Ext(82), keys::kDel, keys::kDel}},
+    {"F1-F4, xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+    {"F1-F4 with modifiers, xterm", "\x1b[1;2P\x1b[1;5S\x1bO5Q", {Ext(59), Ext(62), Ext(60)}},
+    {"F1-F4, rxvt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+    {"F1-F5, Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63)}},
+    {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+     {Ext(63), Ext(64), Ext(65), Ext(66), Ext(67), Ext(68)}},
+    {"Alt-letters as ESC prefix, PC layout", "\x1bq\x1bp\x1b" "a\x1bS\x1b" "d\x1bl\x1bz\x1bM\x1b" "e\x1bh",
+     {Ext(16), Ext(25), Ext(30), Ext(31), Ext(32), Ext(38), Ext(44), Ext(50), keys::kAltE, keys::kAltH}},
+    {"Alt-digits", "\x1b" "1\x1b" "9\x1b" "0", {Ext(120), Ext(128), Ext(129)}},
+    {"Alt-letters as 8-bit meta", "\xf1\xe1\xe4\xc1", {Ext(16), Ext(30), Ext(32), Ext(30)}},
+    {"8-bit meta next to a real UTF-8 character", "\xe1\xc3\xa9", {Ext(30), KeyEvent::Char(130)}},
+    {"control keys", "\x7f\x08\r\t\n\x04\x06", {keys::kBackspace, keys::kBackspace, keys::kEnter, Ch('\t'),
+                                                Ch('\n'), Ch('\x04'), Ch('\x06')}},
+    {"Ctrl-C is Break", "a\x03" "b", {Ch('a'), KeyEvent::Break(), Ch('b')}},
+    {"printable ASCII", "Zy 9~", {Ch('Z'), Ch('y'), Ch(' '), Ch('9'), Ch('~')}},
+    {"UTF-8 characters of code page 437", "\xc3\xa9\xc3\x87\xc2\xa3\xe2\x96\x91",
+     {KeyEvent::Char(130), KeyEvent::Char(128), KeyEvent::Char(156), KeyEvent::Char(176)}},
+    {"UTF-8 characters outside code page 437 are ignored", "\xe2\x82\xac" "x\xf0\x9f\x98\x80",
+     {Ch('x')}},
+    {"a typed symbol is no control key", "\xe2\x98\xba\xe2\x8c\x82", {}},
+    {"unknown sequences swallowed whole", "\x1b[200~x\x1b[?1;2c\x1b[27;5;13~\x1bOZ\x1b[1;5X",
+     {Ch('x')}},
+    {"a broken sequence gives way to the next key", "\x1b[1\x03", {KeyEvent::Break()}},
+    {"a long unknown sequence is swallowed whole", "\x1b[" + std::string(40, '1') + "A", {}},
+    {"Alt with a special key (rxvt)", "\x1b\x1b[A\x1b\x1bOP", {keys::kUp, Ext(59)}},
+    {"Esc then a control key", "\x1b\r\x1b\x7f", {keys::kEsc, keys::kEnter, keys::kEsc, keys::kBackspace}},
+    {"Esc Esc", "\x1b\x1b", {keys::kEsc, keys::kEsc}},
+    {"lone Esc at the end", "a\x1b", {Ch('a'), keys::kEsc}},
+    {"ESC O alone is Alt-O", "\x1bO", {Ext(24)}},
+    {"an unfinished sequence is dropped", "\x1b[1;5", {}},
+    {"Alt with a non-ASCII character is dropped", "\x1b\xc3\xa9x", {Ch('x')}},
+    {"Ctrl-@", std::string(1, '\0'), {Ext(3)}},
+};
+
+TEST(KeyDecoder, DecodesEveryFamilyWholeAndSplit) {
+  for (const DecodeCase& c : kCases) {
+    KeyDecoder whole;
+    std::vector<KeyEvent> keys = whole.Feed(c.bytes);
+    for (const KeyEvent& key : whole.Timeout()) keys.push_back(key);
+    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.what << " (whole)";
+    EXPECT_FALSE(whole.Waiting()) << c.what;
+
+    KeyDecoder split;
+    keys.clear();
+    for (const char byte : c.bytes) {
+      for (const KeyEvent& key : split.Feed(std::string(1, byte))) keys.push_back(key);
+    }
+    for (const KeyEvent& key : split.Timeout()) keys.push_back(key);
+    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.what << " (one byte at a time)";
+  }
+}
+
+TEST(KeyDecoder, HoldsUnfinishedBytesUntilTheRestOrTheTimeout) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed("\x1b").empty());
+  EXPECT_TRUE(decoder.Waiting());
+  EXPECT_TRUE(decoder.Feed("[1;").empty());
+  EXPECT_EQ(Describe(decoder.Feed("5Ax")), Describe({keys::kUp, Ch('x')}));
+  EXPECT_FALSE(decoder.Waiting());
+
+  // A complete key is given at once, without waiting for the timeout.
+  EXPECT_EQ(Describe(decoder.Feed("\x1bOP")), Describe({Ext(59)}));
+  EXPECT_EQ(Describe(decoder.Feed("\x1b" "a")), Describe({keys::kAltA}));
+
+  // The wait runs out after a lone ESC: it is Esc, and what comes later is read afresh.
+  EXPECT_TRUE(decoder.Feed("\x1b").empty());
+  EXPECT_EQ(Describe(decoder.Timeout()), Describe({keys::kEsc}));
+  EXPECT_EQ(Describe(decoder.Feed("[A")), Describe({Ch('['), Ch('A')}));
+
+  // The first byte of a UTF-8 character waits for the rest; alone it is 8-bit meta.
+  EXPECT_TRUE(decoder.Feed("\xc3").empty());
+  EXPECT_EQ(Describe(decoder.Feed("\xa9")), Describe({KeyEvent::Char(130)}));
+  EXPECT_TRUE(decoder.Feed("\xe4").empty());
+  EXPECT_EQ(Describe(decoder.Timeout()), Describe({keys::kAltD}));
+  EXPECT_FALSE(decoder.Waiting());
+  EXPECT_TRUE(decoder.Timeout().empty());
+}
+
+}  // namespace
+}  // namespace cheatfolio

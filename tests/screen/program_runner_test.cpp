@@ -1,0 +1,196 @@
+// The runner and the real terminal in a pseudo-terminal: what the terminal receives on each way
+// out, the exit codes, and the modes given back.
+#include "screen/program_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "db/failure.h"
+
+namespace cheatfolio {
+namespace {
+
+constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[?7l";
+constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
+
+struct PtyRun {
+  int exitCode = -1;    // when the child exited
+  int signal = 0;       // when a signal ended it
+  std::string terminal;  // every byte the child wrote to its terminal
+  std::string standardOutput;
+  std::string standardError;
+  termios modesAfter{};
+};
+
+std::string Drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
+}
+
+// Reads the terminal's output until `until` has appeared in it, or the child has closed it.
+void ReadTerminal(int master, std::string& terminal, std::string_view until) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (terminal.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd watched{master, POLLIN, 0};
+    if (::poll(&watched, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) return;
+    terminal.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Runs `body` in a child whose controlling terminal is a fresh 80 x 25 pseudo-terminal, with
+// standard output and standard error on pipes. Once the terminal is taken over, `keys` are typed
+// and `signal` (if not 0) is sent.
+PtyRun RunInPty(const std::function<int(Console&)>& body, std::string_view keys, int signal = 0) {
+  int out[2], err[2];
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe(err), 0);
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::_exit(RunInRealTerminal("prog", body));
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  PtyRun run;
+  ReadTerminal(master, run.terminal, kTakeOver);
+  ReadTerminal(master, run.terminal, "\x1b[?25");  // the first frame ends with the cursor
+  if (!keys.empty()) {
+    EXPECT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  if (signal != 0) ::kill(child, signal);
+  ReadTerminal(master, run.terminal, "\x1b[?1049l");
+  ReadTerminal(master, run.terminal, "\n");  // whatever follows the give-back on its line
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ReadTerminal(master, run.terminal, "\x01");  // the rest, up to the closed end
+  ::tcgetattr(master, &run.modesAfter);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.standardOutput = Drain(out[0]);
+  run.standardError = Drain(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  ::close(master);
+  return run;
+}
+
+bool EndsWith(const std::string& text, std::string_view end) { return text.ends_with(end); }
+
+TEST(ProgramRunner, NormalEndGivesTheTerminalBackAndReturnsTheBodysCode) {
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        console.WriteText("Hi");
+        return console.GetKey() == 'q' ? 7 : 1;
+      },
+      "q");
+  EXPECT_EQ(run.exitCode, 7);
+  EXPECT_TRUE(run.terminal.starts_with(kTakeOver)) << run.terminal;
+  EXPECT_NE(run.terminal.find("Hi"), std::string::npos);
+  EXPECT_TRUE(EndsWith(run.terminal, kGiveBack)) << run.terminal;
+  // The modes as forkpty made them: canonical input with echo, output processing.
+  EXPECT_NE(run.modesAfter.c_lflag & ICANON, 0u);
+  EXPECT_NE(run.modesAfter.c_lflag & ECHO, 0u);
+  EXPECT_NE(run.modesAfter.c_oflag & OPOST, 0u);
+  EXPECT_NE(run.modesAfter.c_cc[VSUSP], _POSIX_VDISABLE);
+  EXPECT_EQ(run.standardOutput, "");
+}
+
+TEST(ProgramRunner, KeysArriveDecodedWithCtrlBackslashAndCtrlZAsPlainKeys) {
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        const bool ok = console.GetKey() == 28 && console.GetKey() == 26 && console.GetKey() == 0 &&
+                        console.GetKey() == 72 && console.GetKey() == 130 && console.GetKey() == 27;
+        return ok ? 0 : 1;
+      },
+      "\x1c\x1a\x1b[A\xc3\xa9\x1b");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.signal, 0);
+}
+
+TEST(ProgramRunner, AFailureShowsItsLineOnTheScreenThenOnStandardOutputAndError) {
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        console.WriteText("Is this correct?");
+        console.GetKey();
+        StopOnFileError(5, "CONFIG.GAM", FileOp::kCreate);
+        return 0;
+      },
+      "y");
+  EXPECT_EQ(run.exitCode, 5);
+  // On the screen at the cursor (only the cells that changed are sent, so the blanks between
+  // the words are not), before the terminal is given back.
+  const std::size_t shown = run.terminal.find("\x1b[?25lRuntime\x1b[1;25Herror\x1b[1;31H005\x1b[1;35Hat");
+  ASSERT_NE(shown, std::string::npos) << run.terminal;
+  EXPECT_LT(shown, run.terminal.find(kGiveBack));
+  const std::string line = run.standardOutput;
+  EXPECT_TRUE(line.starts_with("Runtime error 005 at ")) << line;
+  EXPECT_TRUE(EndsWith(line, ".\r\n")) << line;
+  // Standard output is a pipe here, not the terminal, so standard error has the line too.
+  EXPECT_EQ(run.standardError, line + "prog: could not create \"CONFIG.GAM\": error 5.\n");
+}
+
+TEST(ProgramRunner, CtrlCEndsWithCode255AndCaretCAfterTheTerminalIsGivenBack) {
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        for (;;) console.GetKey();
+        return 0;
+      },
+      "\x03");
+  EXPECT_EQ(run.exitCode, kBreakExitCode);
+  // "^C\r\n", written once the modes are back: the terminal's own ONLCR makes its LF CR LF.
+  EXPECT_TRUE(EndsWith(run.terminal, std::string(kGiveBack) + "^C\r\r\n")) << run.terminal;
+}
+
+TEST(ProgramRunner, AnEndingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const PtyRun run = RunInPty(
+        [](Console& console) {
+          for (;;) console.GetKey();
+          return 0;
+        },
+        "", signal);
+    EXPECT_EQ(run.signal, signal);
+    EXPECT_TRUE(EndsWith(run.terminal, kGiveBack)) << signal << run.terminal;
+    EXPECT_NE(run.modesAfter.c_lflag & ICANON, 0u) << signal;
+  }
+}
+
+TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();  // no controlling terminal any more
+    ::dup2(err[1], STDERR_FILENO);
+    ::_exit(RunInRealTerminal("prog", [](Console&) { return 0; }));
+  }
+  ::close(err[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(Drain(err[0]), "prog: there is no terminal to run in; start it from a terminal window.\n");
+  ::close(err[0]);
+}
+
+}  // namespace
+}  // namespace cheatfolio
