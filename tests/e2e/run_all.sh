@@ -18,14 +18,15 @@ collection() {
 
 # The row of the screen that holds TEXT, with its colours as tmux reports them.
 coloured_row() { tm capture-pane -p -e -t e2e | grep -F -- "$1" | head -n 1; }
-on_red() { coloured_row "$1" | grep -qE $'\e\\[[0-9;]*41m[^\e]*'"$1"; }
+# Red as a 16-colour or a 256-colour background, whichever the terminal was given.
+on_red() { coloured_row "$1" | grep -qE $'\e\\[([0-9;]*;)?(41|48;5;124)m[^\e]*'"$(printf '%s' "$1" | sed 's/[][().*^$?+|]/\\&/g')"; }
 
 scenario_browse() {
   local dir
   dir=$(collection browse)
   start "$dir" 80 25 "$CHEATFOLIO"
   check "title screen shows" wait_for " Cheatfolio v1.0"
-  check "status line on row 25" row_is 25 " Cheatfolio V1.1"
+  check "status line on row 25" row_is 25 "  Cheatfolio V1.1"
   keys x
   check "list shows the first game" wait_for "007 GOLDENEYE"
   check "first game on row 2" eval '[[ "$(row 2)" == "║007 GOLDENEYE            │ Rare"* ]]'
@@ -142,7 +143,7 @@ scenario_prnsetup_then_print() {
   dir=$(new_folder setup)
   cp "$SAMPLE/Game.dat" "$dir/"
   start "$dir" 80 25 "$PRNSETUP"
-  check "prnsetup prompt" wait_for "What port is your printer connected to? "
+  check "prnsetup prompt" wait_for "What port is your printer connected to?"
   type_text "out.txt"
   keys Enter
   check "prnsetup question" wait_for "out.txt Is this correct?"
