@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "db/failure.h"
+#include "screen/cp437.h"
 #include "screen/real_terminal.h"
 
 namespace cheatfolio {
@@ -15,6 +16,24 @@ namespace {
 constexpr int kNoTerminalExitCode = 1;
 
 }  // namespace
+
+std::string TextLeftOnScreen(const ScreenImage& screen) {
+  std::string text;
+  std::string pendingRows;  // blank rows count only when text follows them
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int last = kScreenColumns;
+    while (last >= 1 && (screen.At(last, row).ch == ' ' || screen.At(last, row).ch == 0)) --last;
+    if (last == 0) {
+      pendingRows += '\n';
+      continue;
+    }
+    std::string line;
+    for (int column = 1; column <= last; ++column) AppendUtf8(line, Cp437ToUnicode(screen.At(column, row).ch));
+    text += pendingRows + line + '\n';
+    pendingRows.clear();
+  }
+  return text;
+}
 
 bool StandardOutputIsTheTerminal() {
   // A descriptor opened through /dev/tty reports the device number of /dev/tty itself, not of
@@ -34,6 +53,9 @@ int RunInRealTerminal(const std::string& programName, const std::function<int(Co
   try {
     const int code = body(console);
     terminal->Restore();
+    // The alternate screen is gone with the terminal's own screen back; what the program left
+    // on its last screen (prnsetup's question and answer) stays readable.
+    terminal->Write(TextLeftOnScreen(console.Screen()));
     return code;
   } catch (const FileFailure& failure) {
     // As on the PC the failure line appears at the cursor; once the terminal is given back it is

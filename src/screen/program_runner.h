@@ -15,6 +15,10 @@ namespace cheatfolio {
 // given back), 255 after Ctrl-Break. Without a controlling terminal it says so and gives 1.
 int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body);
 
+// The text of a screen's rows, blanks at their ends dropped, up to its last row with text: what
+// a program leaves for the user to read once the terminal has its own screen back.
+std::string TextLeftOnScreen(const ScreenImage& screen);
+
 // True when standard output is the controlling terminal itself (not a file or a pipe), so that
 // what goes to standard output belongs on the screen.
 bool StandardOutputIsTheTerminal();

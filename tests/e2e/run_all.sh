@@ -149,6 +149,7 @@ scenario_prnsetup_then_print() {
   check "prnsetup question" wait_for "out.txt Is this correct?"
   type_text Y
   check "prnsetup: exit code 0" equals "$(exit_code "$dir")" 0
+  check "prnsetup: question and answer stay readable" shows "out.txt Is this correct?"
   check "CONFIG.GAM written" equals "$(od -An -c "$dir/CONFIG.GAM" | tr -s ' ')" " o u t . t x t \r \n"
   start "$dir" 80 25 "$CHEATFOLIO"
   wait_for " Cheatfolio v1.0" >/dev/null

@@ -106,13 +106,28 @@ TEST(ProgramRunner, NormalEndGivesTheTerminalBackAndReturnsTheBodysCode) {
   EXPECT_EQ(run.exitCode, 7);
   EXPECT_TRUE(run.terminal.starts_with(kTakeOver)) << run.terminal;
   EXPECT_NE(run.terminal.find("Hi"), std::string::npos);
-  EXPECT_TRUE(EndsWith(run.terminal, kGiveBack)) << run.terminal;
+  // What the last screen showed stays readable on the terminal's own screen.
+  EXPECT_TRUE(EndsWith(run.terminal, std::string(kGiveBack) + "Hi\r\n")) << run.terminal;
   // The modes as forkpty made them: canonical input with echo, output processing.
   EXPECT_NE(run.modesAfter.c_lflag & ICANON, 0u);
   EXPECT_NE(run.modesAfter.c_lflag & ECHO, 0u);
   EXPECT_NE(run.modesAfter.c_oflag & OPOST, 0u);
   EXPECT_NE(run.modesAfter.c_cc[VSUSP], _POSIX_VDISABLE);
   EXPECT_EQ(run.standardOutput, "");
+}
+
+TEST(ProgramRunner, TextLeftOnScreenKeepsRowsUpToTheLastWithText) {
+  ScreenImage screen;
+  auto put = [&](int column, int row, std::string_view text) {
+    for (const char c : text) screen.At(column++, row).ch = static_cast<std::uint8_t>(c);
+  };
+  EXPECT_EQ("", TextLeftOnScreen(screen));
+  put(1, 1, "What port? LPT1");
+  put(1, 2, "LPT1 Is this correct?");
+  put(3, 4, "\xC9\xCD");  // code page 437 comes out as UTF-8
+  put(80, 4, "x");
+  EXPECT_EQ("What port? LPT1\nLPT1 Is this correct?\n\n  \u2554\u2550" + std::string(75, ' ') + "x\n",
+            TextLeftOnScreen(screen));
 }
 
 TEST(ProgramRunner, KeysArriveDecodedWithCtrlBackslashAndCtrlZAsPlainKeys) {
