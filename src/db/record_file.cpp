@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "db/failure.h"
 
@@ -15,6 +17,8 @@ namespace cheatfolio {
 namespace {
 
 constexpr std::int64_t kRecordBytes = static_cast<std::int64_t>(kRecordSize);
+// How many records one read from the disk brings in: enough for a whole screen of the list.
+constexpr std::size_t kReadAheadRecords = 32;
 
 // Reads or writes until `size` bytes moved, the end of the file, or an error. Returns the bytes
 // moved; errno tells the error when fewer moved and the call failed.
@@ -43,17 +47,15 @@ void RecordFile::CloseQuietly() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   position_ = 0;
+  size_ = 0;
+  readAheadBytes_ = 0;
 }
 
 void RecordFile::RequireOpen(FileOp op, std::source_location where) const {
   if (fd_ < 0) StopOnFileError(103, name_, op, 0, where);
 }
 
-std::int64_t RecordFile::SizeInBytes(std::source_location where) const {
-  struct stat info {};
-  StopOnOsError(::fstat(fd_, &info) != 0, name_, FileOp::kSeek, false, where);
-  return static_cast<std::int64_t>(info.st_size);
-}
+std::int64_t RecordFile::SizeInBytes(std::source_location) const { return size_; }
 
 std::string ExistingNameFor(const std::string& name) {
   struct stat info {};
@@ -87,6 +89,9 @@ void OpenRecordFile(RecordFile& file, std::source_location where) {
   StopOnOsError(fd < 0, file.name_, FileOp::kOpen, false, where);
   file.fd_ = fd;
   file.position_ = 0;
+  struct stat info {};
+  StopOnOsError(::fstat(fd, &info) != 0, file.name_, FileOp::kOpen, false, where);
+  file.size_ = static_cast<std::int64_t>(info.st_size);
 }
 
 void CreateRecordFile(RecordFile& file, std::source_location where) {
@@ -96,20 +101,30 @@ void CreateRecordFile(RecordFile& file, std::source_location where) {
   StopOnOsError(fd < 0, file.name_, FileOp::kCreate, false, where);
   file.fd_ = fd;
   file.position_ = 0;
+  file.size_ = 0;
 }
 
 void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
   file.RequireOpen(FileOp::kRead, where);
-  auto* bytes = reinterpret_cast<unsigned char*>(&buffer);
-  bool failed = false;
-  const std::size_t got = TransferAll(
-      [&](std::size_t done) {
-        return ::pread(file.fd_, bytes + done, kRecordSize - done,
-                       static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
-      },
-      kRecordSize, failed);
-  StopOnOsError(failed, file.name_, FileOp::kRead, false, where);
-  if (got < kRecordSize) StopOnFileError(100, file.name_, FileOp::kRead, 0, where);
+  const std::int64_t offset = file.position_ - file.readAheadStart_;
+  const bool inReadAhead =
+      offset >= 0 && offset + kRecordBytes <= static_cast<std::int64_t>(file.readAheadBytes_);
+  if (!inReadAhead) {
+    file.readAhead_.resize(kReadAheadRecords * kRecordSize);
+    bool failed = false;
+    file.readAheadStart_ = file.position_;
+    file.readAheadBytes_ = TransferAll(
+        [&](std::size_t done) {
+          return ::pread(file.fd_, file.readAhead_.data() + done, file.readAhead_.size() - done,
+                         static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
+        },
+        file.readAhead_.size(), failed);
+    if (failed) file.readAheadBytes_ = 0;
+    StopOnOsError(failed, file.name_, FileOp::kRead, false, where);
+    if (file.readAheadBytes_ < kRecordSize) StopOnFileError(100, file.name_, FileOp::kRead, 0, where);
+  }
+  const auto from = static_cast<std::size_t>(file.position_ - file.readAheadStart_);
+  std::memcpy(&buffer, file.readAhead_.data() + from, kRecordSize);
   file.position_ += kRecordBytes;
 }
 
@@ -126,6 +141,8 @@ void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_locatio
   if (failed && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
     StopOnOsError(true, file.name_, FileOp::kWrite, false, where);
   }
+  file.readAheadBytes_ = 0;
+  file.size_ = std::max(file.size_, file.position_ + static_cast<std::int64_t>(put));
   if (put < kRecordSize) StopOnFileError(101, file.name_, FileOp::kWrite, failed ? errno : 0, where);
   file.position_ += kRecordBytes;
 }

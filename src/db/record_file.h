@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "db/failure.h"
 #include "db/game_record.h"
@@ -46,6 +47,14 @@ class RecordFile {
   std::string openedAs_;  // the name on disk, which may differ from the bound one in case
   int fd_ = -1;
   std::int64_t position_ = 0;  // in bytes
+  // The file's length, taken when it is opened and kept up to date by its own writes: no other
+  // program changes the record files while this one runs.
+  std::int64_t size_ = 0;
+  // Records read ahead of a sequential pass (the list refills 21 rows at every key; a lookup
+  // reads the whole file). Writes go to the file at once and drop what was read ahead.
+  std::vector<unsigned char> readAhead_;
+  std::int64_t readAheadStart_ = 0;
+  std::size_t readAheadBytes_ = 0;
 };
 
 void BindFile(RecordFile& file, const std::string& name);

@@ -138,6 +138,32 @@ TEST(RecordFile, WritesGoToTheFileAtOnceAndCreateTruncates) {
   EXPECT_EQ(1, RecordPosition(file));
 }
 
+TEST(RecordFile, ReadsSeeEveryEarlierWrite) {
+  ScratchFolder folder;
+  WriteGameFile("Game.dat", NamedGames({"A", "B", "C"}));
+  RecordFile file;
+  BindFile(file, "Game.dat");
+  OpenRecordFile(file);
+  GameRecord buffer{};
+  ReadRecord(file, buffer);  // brings the following records in too
+  SeekRecord(file, 1);
+  const GameRecord replacement = testing::MakeGame({"BETA", "", "", "", {}, {}});
+  WriteRecord(file, replacement);
+  SeekRecord(file, 3);
+  WriteRecord(file, replacement);  // extends the file by one record
+  EXPECT_EQ(4, RecordCount(file));
+  SeekRecord(file, 1);
+  ReadRecord(file, buffer);
+  EXPECT_EQ("BETA", buffer.Name.Text());
+  ReadRecord(file, buffer);
+  EXPECT_EQ("C", buffer.Name.Text());
+  ReadRecord(file, buffer);
+  EXPECT_EQ("BETA", buffer.Name.Text());
+  EXPECT_TRUE(AtEndOfFile(file));
+  // What was written is on disk at once.
+  EXPECT_EQ(4 * kRecordSize, ReadBytes("Game.dat").size());
+}
+
 TEST(RecordFile, EraseSucceedsWhileTheFileIsOpen) {
   ScratchFolder folder;
   RecordFile file;
