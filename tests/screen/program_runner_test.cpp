@@ -17,6 +17,7 @@
 #include <string>
 
 #include "db/failure.h"
+#include "db/text_file.h"
 
 namespace cheatfolio {
 namespace {
@@ -188,6 +189,28 @@ TEST(ProgramRunner, AnEndingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
     EXPECT_TRUE(EndsWith(run.terminal, kGiveBack)) << signal << run.terminal;
     EXPECT_NE(run.modesAfter.c_lflag & ICANON, 0u) << signal;
   }
+}
+
+TEST(ProgramRunner, AWriteToAClosedPipeIsAFailureNotASilentDeath) {
+  // Printouts go to standard output; when that is a pipe whose reader has gone, the write must
+  // fail like any other (and the terminal be given back), not kill the program with SIGPIPE.
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        console.GetKey();
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return 1;
+        ::close(pipeEnds[0]);
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        TextFile output;
+        output.Attach(STDOUT_FILENO, "");
+        output.Write("printout\r\n");
+        return 0;
+      },
+      "p");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 162);
+  EXPECT_NE(run.terminal.find(kGiveBack), std::string::npos) << run.terminal;
+  EXPECT_TRUE(run.standardError.starts_with("Runtime error 162 at ")) << run.standardError;
 }
 
 TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
