@@ -178,14 +178,16 @@ TEST(ProgramRunner, CtrlCEndsWithCode255AndCaretCAfterTheTerminalIsGivenBack) {
 }
 
 TEST(ProgramRunner, AnEndingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
-  for (const int signal : {SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
     const PtyRun run = RunInPty(
         [](Console& console) {
           for (;;) console.GetKey();
           return 0;
         },
         "", signal);
-    EXPECT_EQ(run.signal, signal);
+    // A crash signal ends it through the action there was before: the default, or under the
+    // sanitizers their report and exit.
+    EXPECT_TRUE(run.signal == signal || run.exitCode > 0) << signal;
     EXPECT_TRUE(EndsWith(run.terminal, kGiveBack)) << signal << run.terminal;
     EXPECT_NE(run.modesAfter.c_lflag & ICANON, 0u) << signal;
   }
