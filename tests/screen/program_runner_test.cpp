@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "db/failure.h"
+#include "db/record_file.h"
 #include "db/text_file.h"
 
 namespace cheatfolio {
@@ -178,7 +180,7 @@ TEST(ProgramRunner, CtrlCEndsWithCode255AndCaretCAfterTheTerminalIsGivenBack) {
 }
 
 TEST(ProgramRunner, AnEndingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGSEGV, SIGABRT}) {
     const PtyRun run = RunInPty(
         [](Console& console) {
           for (;;) console.GetKey();
@@ -213,6 +215,25 @@ TEST(ProgramRunner, AWriteToAClosedPipeIsAFailureNotASilentDeath) {
   EXPECT_EQ(run.exitCode, 162);
   EXPECT_NE(run.terminal.find(kGiveBack), std::string::npos) << run.terminal;
   EXPECT_TRUE(run.standardError.starts_with("Runtime error 162 at ")) << run.standardError;
+}
+
+TEST(ProgramRunner, AWriteBeyondTheFileSizeLimitIsDiskFullNotASilentDeath) {
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        console.GetKey();
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        RecordFile file;
+        BindFile(file, "/tmp/cheatfolio-fsize-test.dat");
+        CreateRecordFile(file);
+        EraseRecordFile(file);
+        WriteRecord(file, GameRecord{});
+        return 0;
+      },
+      "w");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_NE(run.terminal.find(kGiveBack), std::string::npos) << run.terminal;
 }
 
 TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
