@@ -75,6 +75,10 @@ void FillRows(ProgramState& state, ListState& list) {
 }
 
 void DrawRows(Console& console, ListState& list) {
+  // With the selection past the end of the file (the last game deleted) or on its last game,
+  // MoveDown can move the cursor row without the selection, which shifts every row by one game.
+  const RecordNumber first = list.Selected - list.CursorRow + 1;
+  if (first != list.drawnFirst) list.Redraw = true;
   if (list.Redraw) {
     console.SetBackground(colour::kBlue);
     console.ClearWindow();
@@ -86,6 +90,7 @@ void DrawRows(Console& console, ListState& list) {
     }
     list.Redraw = false;
     list.redRow = 0;
+    list.drawnFirst = first;
   }
   const int cursor = list.CursorRow;
   if (cursor > 1) PaintRow(console, list, cursor - 1, colour::kBlue);

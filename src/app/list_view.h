@@ -40,6 +40,7 @@ struct ListState {
   RecordNumber Selected = 0;  // the record under the cursor; may lie past the end of the file
   std::array<Line78, kListRows> Rows{};  // row 1 first; an empty text is a blank row
   int redRow = 0;       // the row last painted as the cursor, 0 when none is
+  RecordNumber drawnFirst = -1;  // the record on row 1 when the rows were last drawn whole
 };
 
 // The game list's state.
@@ -70,8 +71,9 @@ void RunList(ProgramState& state, ListState& list, const std::function<bool(List
 // CurrentGame, whose four short fields are left widened or cut to the layout. Rows beyond the
 // end of the file keep their texts. GameFile stays open.
 void FillRows(ProgramState& state, ListState& list);
-// Repaints the list window: all of it when Redraw is set, otherwise the cursor row, its two
-// neighbours and the row that was the cursor before.
+// Repaints the list window: all of it when Redraw is set or the list has shifted since it was
+// last drawn whole, otherwise the cursor row, its two neighbours and the row that was the cursor
+// before.
 void DrawRows(Console& console, ListState& list);
 void ClearRows(ListState& list);
 void MoveUp(ListState& list);

@@ -3,6 +3,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string_view>
 
 #include "db/failure.h"
@@ -43,6 +44,11 @@ bool StandardOutputIsTheTerminal() {
 }
 
 int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body) {
+  // A write to a pipe whose reader has gone (a printout, or the failure line, on standard
+  // output), or beyond the file size limit, fails like any other write instead of killing the
+  // program with the terminal taken.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::unique_ptr<RealTerminal> terminal = RealTerminal::Open();
   if (!terminal) {
     WriteFully(STDERR_FILENO, programName + ": there is no terminal to run in; start it from a terminal window.\n");

@@ -25,7 +25,11 @@ constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[?7
 constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
 
 // Signals that end the program: the terminal is given back, then the signal takes its course.
-constexpr std::array kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the process, except SIGINT (Ctrl-Break, handled by the
+// key loop) and SIGPIPE and SIGXFSZ (ignored, so that the write fails instead).
+constexpr std::array kEndingSignals = {SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV,   SIGBUS, SIGFPE,  SIGILL,
+                                       SIGABRT, SIGTRAP,   SIGSYS,  SIGXCPU,   SIGALRM, SIGUSR1, SIGUSR2,
+                                       SIGPROF, SIGVTALRM, SIGPOLL, SIGSTKFLT, SIGPWR};
 // Signals that only set a flag for the key loop.
 constexpr std::array kFlagSignals = {SIGINT, SIGWINCH};
 

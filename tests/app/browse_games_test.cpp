@@ -155,6 +155,10 @@ TEST(GameList, Navigation) {
       {"a letter brings it back", Collection::kFive, {kPgDn, kAltD, Letter('G')}, 1, 0, deletedFive},
       {"a scrolled list after deleting its last game", Collection::kForty, {kPgDn, kPgDn, kAltD}, 21, 39,
        {"delete \"GAME 0040\" record 39"}},
+      // Down then moves the cursor row but not the selection, so the list shifts by one game: every
+      // row is drawn again, or rows 1 to 19 would still show the games of the list before.
+      {"Up and Down after deleting the last game of a scrolled list", Collection::kForty,
+       {kPgDn, kPgDn, kAltD, kUp, kDown}, 21, 38, {"delete \"GAME 0040\" record 39"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <string>
 
 #include "db/failure.h"
+#include "db/record_file.h"
+#include "db/text_file.h"
 
 namespace cheatfolio {
 namespace {
@@ -177,17 +180,60 @@ TEST(ProgramRunner, CtrlCEndsWithCode255AndCaretCAfterTheTerminalIsGivenBack) {
 }
 
 TEST(ProgramRunner, AnEndingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
-  for (const int signal : {SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGSEGV, SIGABRT}) {
     const PtyRun run = RunInPty(
         [](Console& console) {
           for (;;) console.GetKey();
           return 0;
         },
         "", signal);
-    EXPECT_EQ(run.signal, signal);
+    // A crash signal ends it through the action there was before: the default, or under the
+    // sanitizers their report and exit.
+    EXPECT_TRUE(run.signal == signal || run.exitCode > 0) << signal;
     EXPECT_TRUE(EndsWith(run.terminal, kGiveBack)) << signal << run.terminal;
     EXPECT_NE(run.modesAfter.c_lflag & ICANON, 0u) << signal;
   }
+}
+
+TEST(ProgramRunner, AWriteToAClosedPipeIsAFailureNotASilentDeath) {
+  // Printouts go to standard output; when that is a pipe whose reader has gone, the write must
+  // fail like any other (and the terminal be given back), not kill the program with SIGPIPE.
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        console.GetKey();
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return 1;
+        ::close(pipeEnds[0]);
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        TextFile output;
+        output.Attach(STDOUT_FILENO, "");
+        output.Write("printout\r\n");
+        return 0;
+      },
+      "p");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 162);
+  EXPECT_NE(run.terminal.find(kGiveBack), std::string::npos) << run.terminal;
+  EXPECT_TRUE(run.standardError.starts_with("Runtime error 162 at ")) << run.standardError;
+}
+
+TEST(ProgramRunner, AWriteBeyondTheFileSizeLimitIsDiskFullNotASilentDeath) {
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        console.GetKey();
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        RecordFile file;
+        BindFile(file, "/tmp/cheatfolio-fsize-test.dat");
+        CreateRecordFile(file);
+        EraseRecordFile(file);
+        WriteRecord(file, GameRecord{});
+        return 0;
+      },
+      "w");
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 101);
+  EXPECT_NE(run.terminal.find(kGiveBack), std::string::npos) << run.terminal;
 }
 
 TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
