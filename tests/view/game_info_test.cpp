@@ -42,6 +42,32 @@ TEST(GameInfo, LongHeaderWrapsUnderTheMenu) {
   ExpectGolden(bench.terminal.Shown(), "view_info_long");
 }
 
+// A first line that ends exactly at the frame's edge is carried to the next row by the wrap;
+// its line end adds no empty row, so the game type still stands two rows below its last row.
+TEST(GameInfo, HeaderLineFillingItsRowAddsNoEmptyRow) {
+  struct Case {
+    std::size_t nameLength;
+    std::size_t companyLength;
+    int typeRow;  // the screen row of " This game is a "
+  };
+  constexpr const char* kTypeLine = " This game is a Shooter game for: PC";
+  // "Data on file for " (17), the name, " by " (4), the company and ":" (1).
+  const Case cases[] = {{56, 0, 4}, {55, 0, 4}, {78, 56, 5}};
+  for (const Case& test : cases) {
+    const GameRecord game = MakeGame({std::string(test.nameLength, 'N'), std::string(test.companyLength, 'C'),
+                                      "Shooter", "PC", {}, {}});
+    ViewBench bench({game});
+    bench.state.CurrentGame = game;
+    std::uint8_t key = 'K';
+    EXPECT_THROW(ShowGameInfo(bench.state, key), ScriptExhausted);
+    const ScreenImage& screen = bench.terminal.Shown();
+    const std::string what = std::to_string(test.nameLength) + " + " + std::to_string(test.companyLength);
+    // Columns 30 to 37 show beside the menu on every row.
+    EXPECT_EQ(RowText(screen, test.typeRow, 30, 37), std::string(kTypeLine).substr(28)) << what;
+    EXPECT_EQ(RowText(screen, test.typeRow - 1, 2, 79), std::string(78, ' ')) << what;
+  }
+}
+
 // The row of the menu (1 to 4) whose first 26 columns are red; the 27th stays blue.
 int HighlightedItem(const ScreenImage& screen) {
   int found = 0;
