@@ -13,15 +13,15 @@
 
 namespace cheatfolio::testing {
 
-GameRecord MakeGame(const GameSpec& spec) {
+GameRecord MakeGame(const GameFields& fields) {
   GameRecord record{};
-  record.Name.Assign(spec.name);
-  record.Company.Assign(spec.company);
-  record.GameType.Assign(spec.type);
-  record.Systems.Assign(spec.systems);
-  for (std::size_t i = 0; i < spec.codes.size() && i < kPageLines; ++i) record.Codes.lines[i].Assign(spec.codes[i]);
-  for (std::size_t i = 0; i < spec.description.size() && i < kPageLines; ++i) {
-    record.Description.lines[i].Assign(spec.description[i]);
+  record.Name.Assign(fields.name);
+  record.Company.Assign(fields.company);
+  record.GameType.Assign(fields.type);
+  record.Systems.Assign(fields.systems);
+  for (std::size_t i = 0; i < fields.codes.size() && i < kPageLines; ++i) record.Codes.lines[i].Assign(fields.codes[i]);
+  for (std::size_t i = 0; i < fields.description.size() && i < kPageLines; ++i) {
+    record.Description.lines[i].Assign(fields.description[i]);
   }
   return record;
 }

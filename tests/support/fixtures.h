@@ -10,7 +10,7 @@
 
 namespace cheatfolio::testing {
 
-struct GameSpec {
+struct GameFields {
   std::string name;
   std::string company;
   std::string type;
@@ -19,7 +19,7 @@ struct GameSpec {
   std::vector<std::string> description;  // likewise
 };
 
-GameRecord MakeGame(const GameSpec& spec);
+GameRecord MakeGame(const GameFields& fields);
 // Games named by the given names, with a company, type and systems made from each name.
 std::vector<GameRecord> NamedGames(std::initializer_list<std::string> names);
 // `count` games named "GAME 0001" and so on, in name order.
