@@ -49,6 +49,17 @@ wait_for() {
   return 1
 }
 
+# Runs COMMAND until it succeeds, for up to 10 seconds: the program draws after each key in its
+# own time.
+eventually() {
+  local i
+  for i in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits for the program to end and prints its exit code.
 exit_code() {
   local dir=$1 i

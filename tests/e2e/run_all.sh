@@ -32,18 +32,14 @@ scenario_browse() {
   check "first game on row 2" eval '[[ "$(row 2)" == "║007 GOLDENEYE            │ Rare"* ]]'
   check "first game under the red cursor" on_red "007 GOLDENEYE"
   type_text d
-  wait_for "DOOM" >/dev/null
-  sleep 0.3
-  check "d jumps to DOOM" on_red "DOOM                     │"
+  check "d jumps to DOOM" eventually on_red "DOOM                     │"
   keys Down
-  sleep 0.3
-  check "Down moves to DOOM II" on_red "DOOM II: HELL ON EARTH"
+  check "Down moves to DOOM II" eventually on_red "DOOM II: HELL ON EARTH"
   check "DOOM is no longer red" eval '! on_red "DOOM                     │"'
   type_text '?'
   check "help box shows" wait_for "│ Alt- A: Add a game          │"
   keys x
-  sleep 0.3
-  check "help box is wiped" lacks "Alt- A: Add a game"
+  check "help box is wiped" eventually lacks "Alt- A: Add a game"
   keys Escape
   check "exit code 0" equals "$(exit_code "$dir")" 0
   check "scratch file erased" eval "[ ! -e '$dir/Deter.pee' ]"
@@ -112,10 +108,9 @@ scenario_view_and_print() {
   keys x
   wait_for "007 GOLDENEYE" >/dev/null
   type_text d
-  sleep 0.2
   keys Enter
   check "information screen" wait_for "Data on file for DOOM by id Software:"
-  check "menu item 1 highlighted" on_red "(C) View the codes"
+  check "menu item 1 highlighted" eventually on_red "(C) View the codes"
   check "system shown" shows " This game is a First-person shooter game for: PC (DOS)"
   type_text c
   check "codes page" wait_for "IDDQD        God mode"
@@ -125,15 +120,13 @@ scenario_view_and_print() {
   keys Escape
   check "back on the information screen" wait_for "(P) Print the game file"
   type_text p
-  sleep 0.5
-  check "printout written" eval "[ -f '$dir/printout.txt' ]"
-  check "printout has 65 lines" equals "$(lines_of "$dir/printout.txt")" 65
+  check "printout has 65 lines" eventually eval '[ -f "$dir/printout.txt" ] && [ "$(lines_of "$dir/printout.txt")" = 65 ]'
   check "printout line 1" equals "$(head -n 1 "$dir/printout.txt")" $'From Cheatfolio V1 - your own cheat code collection: DOOM\r'
   check "printout line 2" equals "$(sed -n 2p "$dir/printout.txt")" $'by id Software, a First-person shooter game on PC (DOS)\r'
   check "information screen after printing" wait_for "Data on file for DOOM"
   keys Escape
   check "back in the list on DOOM" wait_for "DUKE NUKEM 3D"
-  check "cursor still on DOOM" on_red "DOOM                     │"
+  check "cursor still on DOOM" eventually on_red "DOOM                     │"
   keys Escape
   check "view: exit code 0" equals "$(exit_code "$dir")" 0
 }
@@ -158,7 +151,6 @@ scenario_prnsetup_then_print() {
   keys Enter
   check "first game opened" wait_for "Data on file for 007 GOLDENEYE by Rare:"
   type_text P
-  sleep 0.5
   keys Escape
   wait_for "007 GOLDENEYE  " >/dev/null
   keys Escape
@@ -179,7 +171,7 @@ scenario_print_to_redirected_output() {
   keys Enter
   wait_for "Data on file for 007 GOLDENEYE" >/dev/null
   type_text p
-  sleep 0.5
+  check "redirected: printout collected before the next key" eventually eval '[ "$(lines_of "$dir/printouts.txt")" = 65 ]'
   check "redirected: screens stay on the terminal" shows "Data on file for 007 GOLDENEYE"
   keys Escape Escape
   check "redirected: exit code 0" equals "$(exit_code "$dir")" 0
