@@ -50,6 +50,7 @@ void Console::SetWindow(int x1, int y1, int x2, int y2) {
   bottom_ = y2;
   column_ = left_;
   row_ = top_;
+  wrapped_ = false;
 }
 
 void Console::ClearWindow() {
@@ -59,6 +60,7 @@ void Console::ClearWindow() {
   }
   column_ = left_;
   row_ = top_;
+  wrapped_ = false;
 }
 
 void Console::MoveCursor(int x, int y) {
@@ -67,6 +69,7 @@ void Console::MoveCursor(int x, int y) {
   if (x < 1 || y < 1 || column > right_ || row > bottom_) return;
   column_ = column;
   row_ = row;
+  wrapped_ = false;
 }
 
 void Console::SetTextColour(int colour) { fg_ = static_cast<std::uint8_t>(colour & 15); }
@@ -91,10 +94,12 @@ void Console::Put(std::uint8_t ch) {
   // A cursor left outside the window by output to the whole screen comes back inside.
   column_ = std::clamp(column_, left_, right_);
   row_ = std::clamp(row_, top_, bottom_);
+  if (ch == kBell) {
+    terminal_.Bell();
+    return;
+  }
+  wrapped_ = false;
   switch (ch) {
-    case kBell:
-      terminal_.Bell();
-      return;
     case kBackspace:
       if (column_ > left_) --column_;
       return;
@@ -111,8 +116,18 @@ void Console::Put(std::uint8_t ch) {
       } else {
         column_ = left_;
         NextRow();
+        wrapped_ = true;
       }
   }
+}
+
+void Console::EndLine() {
+  if (!wrapped_) {
+    WriteText("\r\n");
+    return;
+  }
+  CheckBreak();
+  wrapped_ = false;
 }
 
 void Console::WriteText(std::string_view text) {
@@ -126,6 +141,7 @@ void Console::WriteLine(std::string_view text) {
 }
 
 void Console::WriteStandardOutput(std::string_view bytes) {
+  wrapped_ = false;
   for (const char c : bytes) {
     const auto ch = static_cast<std::uint8_t>(c);
     switch (ch) {
@@ -184,6 +200,7 @@ std::uint8_t Console::GetKey() {
 // Removes the echo of the last character: the cursor steps back one cell, onto the row above
 // when the echo had wrapped, and the cell is blanked.
 void Console::EraseBack() {
+  wrapped_ = false;
   if (column_ > left_) {
     --column_;
   } else if (row_ > top_) {
@@ -234,7 +251,7 @@ std::string Console::ReadLine(std::size_t capacity) {
     }
     CheckBreak();
   }
-  WriteText("\r\n");
+  EndLine();
   previousInput_ = line;
   if (line.size() > capacity) line.resize(capacity);
   return line;

@@ -42,6 +42,10 @@ class Console {
   void SetBackground(int colour);
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text);
+  // A line break, except right after a character that filled the last column of its row: the
+  // wrap has already taken the cursor to the start of the next row, and a line break there would
+  // leave an empty row behind the full one.
+  void EndLine();
   // One key: a character, or 0 for an extended key followed, on the next call, by its scan code.
   std::uint8_t GetKey();
   // Line input with echo; gives the first `capacity` characters of what was typed.
@@ -87,6 +91,7 @@ class Console {
   CursorShape shape_{};
   int pendingScan_ = -1;
   std::string previousInput_;
+  bool wrapped_ = false;  // the last character written filled its row and the cursor wrapped
 };
 
 }  // namespace cheatfolio

@@ -40,13 +40,6 @@ void Write(Console& console, int foreground, int background, std::string_view te
   console.WriteText(text);
 }
 
-// Ends a line of the header. Text that reached the frame's edge has already been carried to the
-// start of the next row by the wrap; a line end there would leave an empty row and push the rest
-// of the header one row down.
-void EndLine(Console& console) {
-  if (console.WhereX() != 1) console.WriteText("\r\n");
-}
-
 // The header, written on from the frame's top left and wrapping at its edge: long values push
 // what follows onto further rows.
 void DrawHeader(Console& console, const GameRecord& game) {
@@ -60,13 +53,13 @@ void DrawHeader(Console& console, const GameRecord& game) {
   Write(console, kYellow, kBlue, " by ");
   Write(console, kWhite, kRed, game.Company.Text());
   Write(console, kYellow, kBlue, ":");
-  EndLine(console);
+  console.EndLine();
   console.WriteText("\r\n");
   console.WriteText(" This game is a ");
   console.WriteText(game.GameType.Text());
   console.WriteText(" game for: ");
   Write(console, kWhite, kRed, game.Systems.Text());
-  EndLine(console);
+  console.EndLine();
   Write(console, kYellow, kBlue, "\r\n\r\n");
 }
 

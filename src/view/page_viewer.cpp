@@ -8,17 +8,15 @@ namespace cheatfolio {
 namespace {
 
 constexpr int kViewRows = 21;
-constexpr int kWindowWidth = 78;
 constexpr std::uint8_t kEscape = 27;
 // Any key that neither scrolls nor ends the view: the first pass only draws.
 constexpr std::uint8_t kNoKey = 10;
 
 // Writes one page line on the cursor's row and moves to the start of the next row. A line as
-// wide as the window has already been carried there by the console's wrap, so it gets no line
-// end of its own; otherwise it would leave an empty row and push the lines below it down.
+// wide as the window gets no empty row behind it (EndLine), so line top + k - 1 stays on row k.
 void WriteViewRow(Console& console, const Line78& line) {
   if (!line.Empty()) console.WriteText(line.Text());
-  if (line.Length() < kWindowWidth) console.WriteText("\r\n");
+  console.EndLine();
 }
 
 void DrawLines(Console& console, const TextPage& page, int topLine) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,31 @@ TEST_F(ConsoleTest, WriteLineEndsTheLine) {
   console.WriteLine("xy");
   EXPECT_EQ("xy", RowText(console.Screen(), 4, 8, 9));
   ExpectCursorAt(console, 5, 5);
+}
+
+TEST_F(ConsoleTest, EndLineAddsNoEmptyRowRightAfterAFullRow) {
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> before;
+    int row;  // the cursor's row after EndLine, at column 1 of the window (3, 2)-(12, 6)
+  };
+  const Case cases[] = {
+      {"after a short text", [](Console& c) { c.WriteText("abc"); }, 2},
+      {"after a full row", [](Console& c) { c.WriteText("0123456789"); }, 2},
+      {"after a full row and a character", [](Console& c) { c.WriteText("0123456789x"); }, 3},
+      {"after a full row and a move", [](Console& c) { c.WriteText("0123456789"); c.MoveCursor(1, 2); }, 3},
+      {"after a full row and a bell", [](Console& c) { c.WriteText("0123456789\a"); }, 2},
+      {"on an empty row", [](Console&) {}, 2},
+  };
+  for (const Case& c : cases) {
+    HeadlessTerminal script;
+    Console fresh(script, script);
+    fresh.SetWindow(3, 2, 12, 6);
+    c.before(fresh);
+    fresh.EndLine();
+    EXPECT_EQ(1, fresh.WhereX()) << c.what;
+    EXPECT_EQ(c.row, fresh.WhereY()) << c.what;
+  }
 }
 
 TEST_F(ConsoleTest, TextTakesTheCurrentColours) {

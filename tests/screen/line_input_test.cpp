@@ -106,16 +106,41 @@ TEST_F(LineInputTest, BackspaceAndEscEraseTheEchoAcrossAWrappedRow) {
   EXPECT_EQ("aZ", console.ReadLine(80));
   EXPECT_EQ(std::string(78, '-') + "aZ", RowText(console.Screen(), 1));
   EXPECT_EQ(" ", RowText(console.Screen(), 2, 1, 1));
-  ExpectCursorAt(console, 1, 3);
+  // The echo filled its row and wrapped: Enter leaves no empty row behind it.
+  ExpectCursorAt(console, 1, 2);
 
   console.WriteText(std::string(78, '-'));
   terminal.Type("abcd").Key(keys::kEsc).Type("\r");
   console.SetTextColour(14);
   console.SetBackground(1);
   EXPECT_EQ("", console.ReadLine(80));
-  ExpectRun(console.Screen(), 79, 3, "  ", 14, 1);
-  ExpectRun(console.Screen(), 1, 4, "  ", 14, 1);
-  ExpectCursorAt(console, 1, 4);
+  ExpectRun(console.Screen(), 79, 2, "  ", 14, 1);
+  ExpectRun(console.Screen(), 1, 3, "  ", 14, 1);
+  ExpectCursorAt(console, 1, 3);
+}
+
+TEST_F(LineInputTest, EnterRightAfterAFullRowAddsNoEmptyRow) {
+  struct Case {
+    int prompt;      // characters written before the input
+    std::string typed;
+    int rowAfter;    // the cursor's row after Enter, always at column 1
+  };
+  const Case cases[] = {
+      {41, std::string(39, 'x'), 2},  // the input ends in the last column
+      {41, std::string(38, 'x'), 2},  // one short: an ordinary line break
+      {41, std::string(40, 'x'), 3},  // one over: the echo's own row, then a line break
+      {80, "", 2},                     // the prompt itself filled the row
+      {0, "", 2},                      // nothing at all: Enter still breaks the line
+  };
+  for (const Case& c : cases) {
+    HeadlessTerminal script;
+    Console fresh(script, script);
+    fresh.WriteText(std::string(static_cast<std::size_t>(c.prompt), '-'));
+    script.Type(c.typed + "\r");
+    fresh.ReadLine(80);
+    EXPECT_EQ(1, fresh.WhereX()) << c.prompt << "+" << c.typed.size();
+    EXPECT_EQ(c.rowAfter, fresh.WhereY()) << c.prompt << "+" << c.typed.size();
+  }
 }
 
 TEST_F(LineInputTest, CtrlDAndCtrlFBringBackThePreviousLine) {

@@ -112,6 +112,19 @@ TEST(PrinterSetup, AnAnswerOver80CharactersIsShownAndWrittenCut) {
   EXPECT_EQ(4, shown.cursorRow);
 }
 
+TEST(PrinterSetup, AnAnswerEndingInTheLastColumnIsShownOnTheNextRow) {
+  ScratchFolder folder;
+  HeadlessTerminal terminal;
+  Console console(terminal, terminal);
+  const std::string answer = "/home/someone/printouts/cheat-codes.text";
+  ASSERT_EQ(40u, answer.size());  // with the 40-character prompt it fills row 1
+  EXPECT_EQ(0, RunWith(terminal, console, answer, KeyEvent::Char('Y')));
+  const ScreenImage& shown = terminal.Shown();
+  EXPECT_EQ(kPrompt + answer, RowText(shown, 1));
+  EXPECT_EQ(answer + " Is this correct?", RowText(shown, 2, 1, 57));
+  EXPECT_EQ(std::string(80, ' '), RowText(shown, 3));
+}
+
 TEST(PrinterSetup, AConfigurationNamedInAnotherCaseIsTheOneKeptOrReplaced) {
   ScratchFolder folder;
   WriteBytes("config.gam", "PRN\r\n");
