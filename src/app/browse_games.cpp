@@ -11,8 +11,6 @@ namespace cheatfolio {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kQuestionMark = '?';
 
 // The help box in code page 437: 218, 196 and 191 across the top, 179 at the sides, 192, 196 and
@@ -82,7 +80,7 @@ void ActOnExtendedKey(ProgramState& state, ListView& list, const GameCommands& c
 void ActOnKey(ProgramState& state, ListView& list, const GameCommands& commands, ListKey key) {
   if (key.code == 0) {
     ActOnExtendedKey(state, list, commands, key.scan);
-  } else if (key.code == kEnter) {
+  } else if (key.code == kEnterKey) {
     OpenSelected(state, list, false, [&] { commands.view(state, state.CurrentGame.Name); });
   } else if (key.code == kQuestionMark) {
     ShowHelp(state.console, list);
@@ -104,7 +102,7 @@ void BrowseGames(ProgramState& state, const GameCommands& commands) {
   // Only Esc itself ends the list: an extended key, read as 0 and a scan code, never does.
   RunList(state, list, [&](ListKey key) {
     ActOnKey(state, list, commands, key);
-    return key.code == kEsc;
+    return key.code == kEscapeKey;
   });
   CloseRecordFile(state.GameFile);
 }

@@ -1,19 +1,19 @@
 #include "app/find_game.h"
 
 #include "app/list_view.h"
+#include "screen/pc_keys.h"
 
 namespace cheatfolio {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
 
 bool Greater(const Line78& a, const Line78& b) { return CompareNames(a, b) == Order::kGreater; }
 
 // The picker's keys: Enter picks, letters and the four moves move; every other key, Esc, the
 // help keys and the Alt chords included, is ignored.
 void ActOnPickerKey(ProgramState& state, PickerView& picker, ListKey key, RecordNumber& position) {
-  if (key.code == kEnter) {
+  if (key.code == kEnterKey) {
     position = picker.Selected;
   } else if (key.code >= 'A' && key.code <= 'Z') {
     JumpToLetter(state, picker, key.code);
@@ -75,7 +75,7 @@ void PickNearest(ProgramState& state, RecordNumber& position) {
   picker.Redraw = true;
   RunList(state, picker, [&](ListKey key) {
     ActOnPickerKey(state, picker, key, position);
-    return key.code == kEnter;
+    return key.code == kEnterKey;
   });
   CloseRecordFile(state.GameFile);
 }

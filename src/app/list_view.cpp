@@ -172,7 +172,7 @@ ListKey ReadListKey(Console& console) {
   std::uint8_t code = KeyCellWait(console);
   std::uint8_t scan = 0;
   if (code == 0) scan = console.GetKey();
-  if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 'a' + 'A');
+  code = UpcaseKey(code);
   console.SetWindow(kListLeft, kListTop, kListRight, kListBottom);
   console.SetTextColour(colour::kYellow);
   console.SetBackground(colour::kBlue);

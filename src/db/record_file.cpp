@@ -55,7 +55,6 @@ void RecordFile::RequireOpen(FileOp op, std::source_location where) const {
   if (fd_ < 0) StopOnFileError(103, name_, op, 0, where);
 }
 
-std::int64_t RecordFile::SizeInBytes(std::source_location) const { return size_; }
 
 std::string ExistingNameFor(const std::string& name) {
   struct stat info {};
@@ -159,12 +158,12 @@ RecordNumber RecordPosition(const RecordFile& file, std::source_location where) 
 
 RecordNumber RecordCount(const RecordFile& file, std::source_location where) {
   file.RequireOpen(FileOp::kSeek, where);
-  return file.SizeInBytes(where) / kRecordBytes;
+  return file.size_ / kRecordBytes;
 }
 
 bool AtEndOfFile(const RecordFile& file, std::source_location where) {
   file.RequireOpen(FileOp::kSeek, where);
-  return file.position_ >= file.SizeInBytes(where);
+  return file.position_ >= file.size_;
 }
 
 void CloseRecordFile(RecordFile& file, std::source_location where) {

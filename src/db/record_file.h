@@ -40,7 +40,6 @@ class RecordFile {
   friend void EraseRecordFile(RecordFile&, std::source_location);
 
   void CloseQuietly();
-  std::int64_t SizeInBytes(std::source_location where) const;
   void RequireOpen(FileOp op, std::source_location where) const;
 
   std::string name_;

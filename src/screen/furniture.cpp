@@ -66,30 +66,24 @@ void StatusLine(Console& console) {
 
 void FullWindow(Console& console) { console.SetWindow(1, 1, kScreenColumns, kScreenRows); }
 
-void WorkFrame(Console& console) {
+namespace {
+
+// A frame of white lines on blue whose inside is left yellow on blue; `cue`, when given, sounds
+// after the colours are set and before the frame is drawn.
+void BlueFrame(Console& console, int x1, int y1, int x2, int y2, void (*cue)(Console&) = nullptr) {
   console.SetTextColour(colour::kWhite);
   console.SetBackground(colour::kBlue);
-  DrawFrame(console, 1, 1, 80, 24);
+  if (cue != nullptr) cue(console);
+  DrawFrame(console, x1, y1, x2, y2);
   console.SetTextColour(colour::kYellow);
   console.SetBackground(colour::kBlue);
 }
 
-void MessageBox(Console& console) {
-  console.SetTextColour(colour::kWhite);
-  console.SetBackground(colour::kBlue);
-  DrawFrame(console, 5, 10, 75, 15);
-  console.SetTextColour(colour::kYellow);
-  console.SetBackground(colour::kBlue);
-}
+}  // namespace
 
-void FanfareBox(Console& console) {
-  console.SetTextColour(colour::kWhite);
-  console.SetBackground(colour::kBlue);
-  CueFanfare(console);
-  DrawFrame(console, 20, 10, 60, 12);
-  console.SetTextColour(colour::kYellow);
-  console.SetBackground(colour::kBlue);
-}
+void WorkFrame(Console& console) { BlueFrame(console, 1, 1, 80, 24); }
+void MessageBox(Console& console) { BlueFrame(console, 5, 10, 75, 15); }
+void FanfareBox(Console& console) { BlueFrame(console, 20, 10, 60, 12, CueFanfare); }
 
 void KeyCell(Console& console) {
   console.SetWindow(kKeyCellColumn, kKeyCellRow, kKeyCellColumn, kKeyCellRow);

@@ -27,6 +27,19 @@ inline constexpr std::uint8_t kDel = 83;
 
 }  // namespace cheatfolio::scan
 
+namespace cheatfolio {
+
+// Plain key codes that the screens test for.
+inline constexpr std::uint8_t kEnterKey = 13;
+inline constexpr std::uint8_t kEscapeKey = 27;
+
+// Letters are matched by their upper case: a to z become A to Z; every other code stays.
+constexpr std::uint8_t UpcaseKey(std::uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - ('a' - 'A')) : key;
+}
+
+}  // namespace cheatfolio
+
 namespace cheatfolio::keys {
 
 inline constexpr KeyEvent kEnter = KeyEvent::Char(13);

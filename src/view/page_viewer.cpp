@@ -8,7 +8,6 @@ namespace cheatfolio {
 namespace {
 
 constexpr int kViewRows = 21;
-constexpr std::uint8_t kEscape = 27;
 // Any key that neither scrolls nor ends the view: the first pass only draws.
 constexpr std::uint8_t kNoKey = 10;
 
@@ -42,7 +41,7 @@ void ViewPage(Console& console, const TextPage& page, int lastUsed) {
   int topLine = 1;
   std::uint8_t lastKey = kNoKey;
   for (;;) {
-    if (lastKey == kEscape) return;
+    if (lastKey == kEscapeKey) return;
     if (lastKey == 0) lastKey = console.GetKey();
     // Tested after the second code is read, so "H" and "P" scroll as Up and Down do.
     if (lastKey == scan::kUp) {
