@@ -7,24 +7,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "db/failure_codes.h"
+
 namespace cheatfolio {
 
 namespace {
 
-// Failure codes for device errors: 150 plus the device's error number.
-constexpr int kWriteProtected = 150;
-constexpr int kNotReady = 152;
-constexpr int kOutOfPaper = 159;
-constexpr int kWriteFault = 160;
-constexpr int kReadFault = 161;
-constexpr int kGeneralFailure = 162;
-
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
-constexpr int kNotOpen = 103;
+using namespace failure;
 
 bool ParentExists(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -141,9 +130,9 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
   }
   const std::string& name = failure.FileName();
   std::string reason;
-  if (failure.Code() == 100) {
+  if (failure.Code() == kDamagedFile) {
     reason = "the file ends in the middle of a game record, so it is damaged or is not a game file";
-  } else if (failure.Code() == 103) {
+  } else if (failure.Code() == kNotOpen) {
     reason = "the file was not open";
   } else if (failure.OsError() != 0) {
     reason = std::strerror(failure.OsError());
@@ -152,7 +141,7 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
   }
   std::string sentence = program + ": " + action + " \"" + (name.empty() ? "standard output" : name) +
                          "\": " + reason + ".";
-  const bool missing = failure.Code() == 2 && failure.Op() == FileOp::kOpen;
+  const bool missing = failure.Code() == kFileNotFound && failure.Op() == FileOp::kOpen;
   if (missing && name == "Game.dat") {
     sentence += " Start cheatfolio in the folder that holds your collection, or begin a new one"
                 " there with an empty Game.dat (touch Game.dat).";

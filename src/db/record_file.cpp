@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "db/failure.h"
+#include "db/failure_codes.h"
 
 namespace cheatfolio {
 
@@ -52,7 +53,7 @@ void RecordFile::CloseQuietly() {
 }
 
 void RecordFile::RequireOpen(FileOp op, std::source_location where) const {
-  if (fd_ < 0) StopOnFileError(103, name_, op, 0, where);
+  if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, op, 0, where);
 }
 
 
@@ -120,7 +121,7 @@ void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where
         file.readAhead_.size(), failed);
     if (failed) file.readAheadBytes_ = 0;
     StopOnOsError(failed, file.name_, FileOp::kRead, false, where);
-    if (file.readAheadBytes_ < kRecordSize) StopOnFileError(100, file.name_, FileOp::kRead, 0, where);
+    if (file.readAheadBytes_ < kRecordSize) StopOnFileError(failure::kDamagedFile, file.name_, FileOp::kRead, 0, where);
   }
   const auto from = static_cast<std::size_t>(file.position_ - file.readAheadStart_);
   std::memcpy(&buffer, file.readAhead_.data() + from, kRecordSize);
@@ -142,7 +143,7 @@ void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_locatio
   }
   file.readAheadBytes_ = 0;
   file.size_ = std::max(file.size_, file.position_ + static_cast<std::int64_t>(put));
-  if (put < kRecordSize) StopOnFileError(101, file.name_, FileOp::kWrite, failed ? errno : 0, where);
+  if (put < kRecordSize) StopOnFileError(failure::kDiskFull, file.name_, FileOp::kWrite, failed ? errno : 0, where);
   file.position_ += kRecordBytes;
 }
 

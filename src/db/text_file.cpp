@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "db/failure.h"
+#include "db/failure_codes.h"
 #include "db/record_file.h"
 
 namespace cheatfolio {
@@ -55,7 +56,7 @@ void TextFile::Attach(int fd, const std::string& name) {
 }
 
 std::string TextFile::ReadFirstLine(std::size_t capacity, std::source_location where) {
-  if (fd_ < 0) StopOnFileError(103, name_, FileOp::kRead, 0, where);
+  if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kRead, 0, where);
   std::string line;
   char chunk[256];
   for (;;) {
@@ -72,7 +73,7 @@ std::string TextFile::ReadFirstLine(std::size_t capacity, std::source_location w
 }
 
 void TextFile::Write(std::string_view bytes, std::source_location where) {
-  if (fd_ < 0) StopOnFileError(103, name_, FileOp::kWrite, 0, where);
+  if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kWrite, 0, where);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -82,7 +83,7 @@ void TextFile::Write(std::string_view bytes, std::source_location where) {
 }
 
 void TextFile::Close(std::source_location where) {
-  if (fd_ < 0) StopOnFileError(103, name_, FileOp::kClose, 0, where);
+  if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kClose, 0, where);
   const int fd = fd_;
   fd_ = -1;
   if (owned_) StopOnOsError(::close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, device_, where);
