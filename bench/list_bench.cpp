@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/browse_games.h"
-#include "app/find_game.h"
-#include "app/program_state.h"
+#include "core/find_game.h"
+#include "core/program_state.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
 

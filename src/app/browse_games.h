@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "app/list_view.h"
-#include "app/program_state.h"
+#include "core/list_view.h"
+#include "core/program_state.h"
 
 namespace cheatfolio {
 

@@ -1,10 +1,11 @@
 // cheatfolio: the cheat-code collection in the current folder, on the controlling terminal.
 #include <memory>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
+#include "app/failure_ending.h"
 #include "app/startup.h"
 #include "screen/program_runner.h"
-#include "view/standard_output.h"
+#include "core/standard_output.h"
 
 int main() {
   return cheatfolio::RunInRealTerminal("cheatfolio", [](cheatfolio::Console& console) {
@@ -18,5 +19,5 @@ int main() {
     }
     cheatfolio::ProgramState state(console, *output);
     return cheatfolio::RunCheatfolio(state);
-  });
+  }, cheatfolio::ExplainCheatfolioEnd);
 }

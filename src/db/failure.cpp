@@ -139,16 +139,7 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
   } else {
     reason = "error " + std::to_string(failure.Code());
   }
-  std::string sentence = program + ": " + action + " \"" + (name.empty() ? "standard output" : name) +
-                         "\": " + reason + ".";
-  const bool missing = failure.Code() == kFileNotFound && failure.Op() == FileOp::kOpen;
-  if (missing && name == "Game.dat") {
-    sentence += " Start cheatfolio in the folder that holds your collection, or begin a new one"
-                " there with an empty Game.dat (touch Game.dat).";
-  } else if (missing && name == "CONFIG.GAM") {
-    sentence += " Run prnsetup in this folder first to say where printouts go.";
-  }
-  return sentence;
+  return program + ": " + action + " \"" + (name.empty() ? "standard output" : name) + "\": " + reason + ".";
 }
 
 }  // namespace cheatfolio

@@ -49,7 +49,8 @@ std::string LocationOf(const std::source_location& where);
 // "Runtime error 002 at 1A2B:0042."
 std::string FailureLine(const FileFailure& failure);
 
-// One plain sentence for the user: which file, what went wrong and, where it helps, what to do.
+// One plain sentence for the user: which file and what went wrong. Each program adds what to do
+// about its own files.
 std::string FailureSentence(const FileFailure& failure, const std::string& program);
 
 }  // namespace cheatfolio

@@ -1,7 +1,7 @@
 // The flows that change the collection: adding, editing and deleting a game.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace cheatfolio {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen/pc_keys.h"
+
 namespace cheatfolio {
 
 namespace {
@@ -9,8 +11,6 @@ namespace {
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kCtrlD = 4;
 constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kDelete = 127;
@@ -106,7 +106,7 @@ void Console::Put(std::uint8_t ch) {
     case kLineFeed:
       NextRow();
       return;
-    case kReturn:
+    case kEnterKey:
       column_ = left_;
       return;
     default:
@@ -151,7 +151,7 @@ void Console::WriteStandardOutput(std::string_view bytes) {
       case kBackspace:
         if (column_ > 1) --column_;
         break;
-      case kReturn:
+      case kEnterKey:
         column_ = 1;
         break;
       case kLineFeed:
@@ -229,13 +229,13 @@ std::string Console::ReadLine(std::size_t capacity) {
       GetKey();  // the scan code of an extended key, which line input ignores
       continue;
     }
-    if (key == kReturn) break;
+    if (key == kEnterKey) break;
     if (key == kBackspace) {
       if (!line.empty()) {
         line.pop_back();
         EraseBack();
       }
-    } else if (key == kEscape) {
+    } else if (key == kEscapeKey) {
       while (!line.empty()) {
         line.pop_back();
         EraseBack();

@@ -9,7 +9,8 @@ namespace cheatfolio {
 
 namespace {
 
-constexpr char kEscape = '\x1b';
+// Every sequence starts with the byte the Esc key sends alone.
+constexpr char kEscape = static_cast<char>(kEscapeKey);
 constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::uint8_t kDelete = 0x7F;
 // Ctrl-@ (Ctrl-Space) gives the PC's NUL key: 0 followed by 3.

@@ -42,8 +42,8 @@ constexpr std::uint8_t UpcaseKey(std::uint8_t key) {
 
 namespace cheatfolio::keys {
 
-inline constexpr KeyEvent kEnter = KeyEvent::Char(13);
-inline constexpr KeyEvent kEsc = KeyEvent::Char(27);
+inline constexpr KeyEvent kEnter = KeyEvent::Char(kEnterKey);
+inline constexpr KeyEvent kEsc = KeyEvent::Char(kEscapeKey);
 inline constexpr KeyEvent kBackspace = KeyEvent::Char(8);
 inline constexpr KeyEvent kUp = KeyEvent::Extended(scan::kUp);
 inline constexpr KeyEvent kDown = KeyEvent::Extended(scan::kDown);

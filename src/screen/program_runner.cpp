@@ -6,7 +6,6 @@
 #include <csignal>
 #include <string_view>
 
-#include "db/failure.h"
 #include "screen/cp437.h"
 #include "screen/real_terminal.h"
 
@@ -43,7 +42,8 @@ bool StandardOutputIsTheTerminal() {
   return ::isatty(STDOUT_FILENO) == 1 && ::tcgetsid(STDOUT_FILENO) == ::getsid(0);
 }
 
-int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body) {
+int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body,
+                      const EndExplainer& explain) {
   // A write to a pipe whose reader has gone (a printout, or the failure line, on standard
   // output), or beyond the file size limit, fails like any other write instead of killing the
   // program with the terminal taken.
@@ -63,21 +63,26 @@ int RunInRealTerminal(const std::string& programName, const std::function<int(Co
     // on its last screen (prnsetup's question and answer) stays readable.
     terminal->Write(TextLeftOnScreen(console.Screen()));
     return code;
-  } catch (const FileFailure& failure) {
+  } catch (const ProgramBreak&) {
+    terminal->Restore();
+    terminal->Write("^C\r\n");
+    return kBreakExitCode;
+  } catch (...) {
+    const std::optional<EarlyEnd> end = explain(std::current_exception());
+    if (!end) {
+      terminal->Restore();
+      throw;
+    }
     // As on the PC the failure line appears at the cursor; once the terminal is given back it is
     // written again where the user can still read it.
-    const std::string line = FailureLine(failure) + "\r\n";
+    const std::string line = end->line + "\r\n";
     console.WriteStandardOutput(line);
     console.Present();
     terminal->Restore();
     WriteFully(STDOUT_FILENO, line);
     if (!StandardOutputIsTheTerminal()) WriteFully(STDERR_FILENO, line);
-    WriteFully(STDERR_FILENO, FailureSentence(failure, programName) + "\n");
-    return failure.Code();
-  } catch (const ProgramBreak&) {
-    terminal->Restore();
-    terminal->Write("^C\r\n");
-    return kBreakExitCode;
+    WriteFully(STDERR_FILENO, end->sentence + "\n");
+    return end->code;
   }
 }
 

@@ -2,18 +2,34 @@
 // into an exit code and what the user is left to read.
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "screen/console.h"
 
 namespace cheatfolio {
 
+// How a program ends early after a failure: the line shown at the cursor and written again on
+// standard output once the terminal is given back, a plain sentence for standard error, and the
+// exit code.
+struct EarlyEnd {
+  int code;
+  std::string line;
+  std::string sentence;
+};
+
+// What an exception that ended a program's body means for the user; nothing for one the
+// program does not know, which then goes on unhandled once the terminal is given back.
+using EndExplainer = std::function<std::optional<EarlyEnd>(std::exception_ptr)>;
+
 // Runs `body` on a console in the real terminal and gives the exit code: body's own after a
-// normal end, the failure's code after a failed file operation (the failure line shown on the
-// screen, then on standard output and a plain sentence on standard error once the terminal is
-// given back), 255 after Ctrl-Break. Without a controlling terminal it says so and gives 1.
-int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body);
+// normal end; after an exception that `explain` knows, its code (its line shown on the screen,
+// then on standard output, and its sentence on standard error, once the terminal is given
+// back); 255 after Ctrl-Break. Without a controlling terminal it says so and gives 1.
+int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body,
+                      const EndExplainer& explain);
 
 // The text of a screen's rows, blanks at their ends dropped, up to its last row with text: what
 // a program leaves for the user to read once the terminal has its own screen back.

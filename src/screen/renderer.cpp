@@ -148,7 +148,10 @@ void Renderer::MoveTo(std::string& out, int row, int column) {
 void Renderer::SetColours(std::string& out, const Cell& cell) {
   std::string codes;
   if (!colours_ || colours_->fg != cell.fg) codes = ForegroundCode(mode_, cell.fg);
-  if (!colours_ || colours_->bg != cell.bg) codes += (codes.empty() ? "" : ";") + BackgroundCode(mode_, cell.bg);
+  if (!colours_ || colours_->bg != cell.bg) {
+    if (!codes.empty()) codes += ';';
+    codes += BackgroundCode(mode_, cell.bg);
+  }
   if (codes.empty()) return;
   out += "\x1b[" + codes + "m";
   colours_ = Colours{cell.fg, cell.bg};

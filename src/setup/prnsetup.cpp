@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "db/failure.h"
+#include "db/file_names.h"
 #include "db/record_file.h"
 #include "db/text_file.h"
 
 namespace cheatfolio {
 
 namespace {
-
-constexpr const char* kConfigName = "CONFIG.GAM";
 
 bool Exists(const std::string& name) {
   struct stat info {};
@@ -23,12 +23,12 @@ bool Exists(const std::string& name) {
 int RunPrinterSetup(Console& console) {
   console.ClearWindow();
   console.WriteText("What port is your printer connected to? ");
-  const std::string answer = console.ReadLine(kPortAnswerCapacity);
+  const std::string answer = console.ReadLine(kPrinterPortCapacity);
   console.WriteText(answer + " Is this correct?");
   const std::uint8_t key = console.GetKey();
   // A configuration written on a PC file system may be named in another case; it is the one to
   // keep or replace.
-  const std::string name = ExistingNameFor(kConfigName);
+  const std::string name = ExistingNameFor(kConfigFileName);
   if (key == 'Y' || key == 'y') {
     TextFile config;
     config.OpenForWriting(name);
@@ -41,6 +41,16 @@ int RunPrinterSetup(Console& console) {
   }
   console.Present();
   return 0;
+}
+
+std::optional<EarlyEnd> ExplainPrnsetupEnd(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileFailure& failure) {
+    return EarlyEnd{failure.Code(), FailureLine(failure), FailureSentence(failure, "prnsetup")};
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace cheatfolio

@@ -1,4 +1,6 @@
 #include "screen/program_runner.h"
 #include "setup/prnsetup.h"
 
-int main() { return cheatfolio::RunInRealTerminal("prnsetup", cheatfolio::RunPrinterSetup); }
+int main() {
+  return cheatfolio::RunInRealTerminal("prnsetup", cheatfolio::RunPrinterSetup, cheatfolio::ExplainPrnsetupEnd);
+}

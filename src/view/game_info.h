@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {

@@ -209,7 +209,6 @@ TEST(Failure, LineAndLocation) {
     ASSERT_EQ(31u, line.size());
     EXPECT_EQ(':', line[25]);
     EXPECT_EQ('.', line[30]);
-    EXPECT_NE(std::string::npos, FailureSentence(failure, "cheatfolio").find("touch Game.dat"));
   }
 }
 

@@ -5,6 +5,7 @@ set -uo pipefail
 E2E_PASSED=0
 E2E_FAILED=0
 E2E_SOCKET="cheatfolio-e2e-$$"
+E2E_STARTS=0
 E2E_WORK=$(mktemp -d)
 
 tm() { tmux -L "$E2E_SOCKET" "$@"; }
@@ -27,11 +28,22 @@ new_folder() {
 start() {
   local dir=$1 columns=$2 rows=$3
   shift 3
+  # Each run gets a server of its own: a server that is still shutting down would take a new
+  # session on the same socket down with it.
   tm kill-server >/dev/null 2>&1
+  E2E_STARTS=$((E2E_STARTS + 1))
+  E2E_SOCKET="cheatfolio-e2e-$$-$E2E_STARTS"
   rm -f "$dir/rc"
   tm new-session -d -s e2e -x "$columns" -y "$rows" \
     "cd '$dir' && $* 2>'$dir/stderr'; echo \$? > '$dir/rc'; sleep 600"
   tm set-option -t e2e status off >/dev/null
+}
+
+# The id of the program started last: the one child of the pane's shell.
+program_pid() {
+  local shell
+  shell=$(tm display-message -p -t e2e '#{pane_pid}')
+  tr -d ' ' < "/proc/$shell/task/$shell/children"
 }
 
 screen_text() { tm capture-pane -p -t e2e; }

@@ -93,7 +93,7 @@ scenario_failures() {
   dir=$(collection sigterm)
   start "$dir" 80 25 "$CHEATFOLIO"
   wait_for " Cheatfolio v1.0" >/dev/null
-  pkill -TERM -f "^$CHEATFOLIO\$" || pkill -TERM -x cheatfolio
+  kill -TERM "$(program_pid)"
   check "SIGTERM: ends by the signal" equals "$(exit_code "$dir")" 143
   check "SIGTERM: terminal given back" lacks "Cheatfolio"
 }

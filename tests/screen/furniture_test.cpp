@@ -42,13 +42,21 @@ class FurnitureTest : public ::testing::Test {
 
 std::string Repeat(int times, char c) { return std::string(static_cast<std::size_t>(times), c); }
 
+// `left`, `times` copies of `middle`, and `right`: one row of a frame.
+std::string Bordered(char left, int times, char middle, char right) {
+  std::string row(1, left);
+  row += Repeat(times, middle);
+  row += right;
+  return row;
+}
+
 // The rows of a frame `width` by `height` cells, code page 437.
 std::vector<std::string> FrameRows(int width, int height) {
   const int inner = width - 2;
   std::vector<std::string> rows;
-  rows.push_back("\xC9" + Repeat(inner, '\xCD') + "\xBB");
-  for (int i = 0; i < height - 2; ++i) rows.push_back("\xBA" + Repeat(inner, ' ') + "\xBA");
-  rows.push_back("\xC8" + Repeat(inner, '\xCD') + "\xBC");
+  rows.push_back(Bordered('\xC9', inner, '\xCD', '\xBB'));
+  for (int i = 0; i < height - 2; ++i) rows.push_back(Bordered('\xBA', inner, ' ', '\xBA'));
+  rows.push_back(Bordered('\xC8', inner, '\xCD', '\xBC'));
   return rows;
 }
 
@@ -84,9 +92,9 @@ TEST_F(FurnitureTest, SmallFrameClearsTheRowBelowItOnBlackAndTouchesNothingElse)
   console.SetBackground(1);
   DrawFrame(console, 20, 10, 60, 12);
   const ScreenImage& screen = console.Screen();
-  ExpectRun(screen, 20, 10, "\xC9" + Repeat(39, '\xCD') + "\xBB", 15, 1);
-  ExpectRun(screen, 20, 11, "\xBA" + Repeat(39, ' ') + "\xBA", 15, 1);
-  ExpectRun(screen, 20, 12, "\xC8" + Repeat(39, '\xCD') + "\xBC", 15, 1);
+  ExpectRun(screen, 20, 10, Bordered('\xC9', 39, '\xCD', '\xBB'), 15, 1);
+  ExpectRun(screen, 20, 11, Bordered('\xBA', 39, ' ', '\xBA'), 15, 1);
+  ExpectRun(screen, 20, 12, Bordered('\xC8', 39, '\xCD', '\xBC'), 15, 1);
   ExpectRun(screen, 20, 13, Repeat(41, ' '), 15, 0);
   ExpectStatusLine(screen);
   ExpectUnchangedOutside(before, screen, {{20, 10, 60, 13}, {2, 25, 17, 25}});
@@ -106,7 +114,7 @@ struct ThinFrameCase {
 TEST_F(FurnitureTest, ThinFramesHaveNoEdgesBetweenTheirCornersOrNoMiddleRows) {
   const std::vector<ThinFrameCase> cases = {
       {10, 5, 11, 8, {"\xC9\xBB", "\xBA\xBA", "\xBA\xBA", "\xC8\xBC"}},
-      {10, 5, 20, 6, {"\xC9" + Repeat(9, '\xCD') + "\xBB", "\xC8" + Repeat(9, '\xCD') + "\xBC"}},
+      {10, 5, 20, 6, {Bordered('\xC9', 9, '\xCD', '\xBB'), Bordered('\xC8', 9, '\xCD', '\xBC')}},
       {10, 5, 11, 6, {"\xC9\xBB", "\xC8\xBC"}},
   };
   for (const ThinFrameCase& c : cases) {

@@ -16,9 +16,13 @@ KeyEvent Ext(int scan) { return KeyEvent::Extended(static_cast<std::uint8_t>(sca
 std::string Describe(const std::vector<KeyEvent>& keys) {
   std::string text;
   for (const KeyEvent& key : keys) {
-    if (key.kind == KeyEvent::Kind::kBreak) text += "[break]";
-    else if (key.kind == KeyEvent::Kind::kExtended) text += "[0 " + std::to_string(key.code) + "]";
-    else text += "[" + std::to_string(key.code) + "]";
+    if (key.kind == KeyEvent::Kind::kBreak) {
+      text += "[break]";
+      continue;
+    }
+    text += key.kind == KeyEvent::Kind::kExtended ? "[0 " : "[";
+    text += std::to_string(key.code);
+    text += ']';
   }
   return text;
 }

@@ -57,6 +57,17 @@ void ReadTerminal(int master, std::string& terminal, std::string_view until) {
   }
 }
 
+// Failed file operations end the way the programs end them; every other exception is unknown.
+std::optional<EarlyEnd> ExplainFileFailures(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileFailure& failure) {
+    return EarlyEnd{failure.Code(), FailureLine(failure), FailureSentence(failure, "prog")};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 // Runs `body` in a child whose controlling terminal is a fresh 80 x 25 pseudo-terminal, with
 // standard output and standard error on pipes. Once the terminal is taken over, `keys` are typed
 // and `signal` (if not 0) is sent.
@@ -70,7 +81,7 @@ PtyRun RunInPty(const std::function<int(Console&)>& body, std::string_view keys,
   if (child == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
-    ::_exit(RunInRealTerminal("prog", body));
+    ::_exit(RunInRealTerminal("prog", body, ExplainFileFailures));
   }
   ::close(out[1]);
   ::close(err[1]);
@@ -243,7 +254,7 @@ TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
   if (child == 0) {
     ::setsid();  // no controlling terminal any more
     ::dup2(err[1], STDERR_FILENO);
-    ::_exit(RunInRealTerminal("prog", [](Console&) { return 0; }));
+    ::_exit(RunInRealTerminal("prog", [](Console&) { return 0; }, ExplainFileFailures));
   }
   ::close(err[1]);
   int status = 0;

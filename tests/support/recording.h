@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "screen/headless_terminal.h"
 
 namespace cheatfolio::testing {

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "screen/headless_terminal.h"
 #include "support/fixtures.h"
 #include "support/recording.h"
-#include "view/standard_output.h"
+#include "core/standard_output.h"
 
 namespace cheatfolio::testing {
 

@@ -1,4 +1,4 @@
-#include "app/list_view.h"
+#include "core/list_view.h"
 
 #include <string>
 

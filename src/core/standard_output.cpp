@@ -1,4 +1,4 @@
-#include "view/standard_output.h"
+#include "core/standard_output.h"
 
 #include <unistd.h>
 

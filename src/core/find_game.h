@@ -1,7 +1,7 @@
 // Loading a game by its name, with the nearest-name picker when no game bears it exactly.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace cheatfolio {
 

@@ -1,6 +1,6 @@
-#include "app/find_game.h"
+#include "core/find_game.h"
 
-#include "app/list_view.h"
+#include "core/list_view.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {

@@ -5,16 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "db/file_names.h"
 #include "db/game_record.h"
 #include "db/record_file.h"
 #include "screen/console.h"
 
 namespace cheatfolio {
-
-inline constexpr std::size_t kPrinterPortCapacity = 80;
-inline constexpr const char* kGameFileName = "Game.dat";
-inline constexpr const char* kScratchFileName = "Deter.pee";
-inline constexpr const char* kConfigFileName = "CONFIG.GAM";
 
 // Where a printout goes when no printer port is named: the program's standard output, which may
 // be the screen itself or a file the user redirected it to.

@@ -2,7 +2,7 @@
 // terminal the screens are drawn on.
 #pragma once
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 #include "db/text_file.h"
 
 namespace cheatfolio {

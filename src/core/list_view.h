@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/program_state.h"
+#include "core/program_state.h"
 
 namespace cheatfolio {
 

@@ -1,4 +1,4 @@
-#include "app/find_game.h"
+#include "core/find_game.h"
 
 #include <gtest/gtest.h>
 

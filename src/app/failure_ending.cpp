@@ -1,0 +1,43 @@
+#include "app/failure_ending.h"
+
+#include <string>
+
+#include "db/failure_codes.h"
+#include "db/file_names.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr const char* kProgramName = "cheatfolio";
+
+// What the user can do about a missing file of the collection's folder.
+std::string AdviceFor(const FileFailure& failure) {
+  if (failure.Code() != failure::kFileNotFound || failure.Op() != FileOp::kOpen) return "";
+  if (failure.FileName() == kGameFileName) {
+    return " Start cheatfolio in the folder that holds your collection, or begin a new one"
+           " there with an empty Game.dat (touch Game.dat).";
+  }
+  if (failure.FileName() == kConfigFileName) {
+    return " Run prnsetup in this folder first to say where printouts go.";
+  }
+  return "";
+}
+
+}  // namespace
+
+EarlyEnd CheatfolioEnding(const FileFailure& failure) {
+  return {failure.Code(), FailureLine(failure), FailureSentence(failure, kProgramName) + AdviceFor(failure)};
+}
+
+std::optional<EarlyEnd> ExplainCheatfolioEnd(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileFailure& failure) {
+    return CheatfolioEnding(failure);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace cheatfolio

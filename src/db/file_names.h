@@ -1,0 +1,16 @@
+// The files a collection's folder holds, named once for every program that works on it.
+#pragma once
+
+#include <cstddef>
+
+namespace cheatfolio {
+
+// The collection, and the scratch copy that every rewrite of it is built in.
+inline constexpr const char* kGameFileName = "Game.dat";
+inline constexpr const char* kScratchFileName = "Deter.pee";
+// One text line naming where printouts go; cheatfolio reads it, prnsetup writes it.
+inline constexpr const char* kConfigFileName = "CONFIG.GAM";
+// The printer port's name holds at most this many characters; a longer line is cut.
+inline constexpr std::size_t kPrinterPortCapacity = 80;
+
+}  // namespace cheatfolio
