@@ -11,6 +11,8 @@ namespace cheatfolio {
 inline constexpr std::size_t kLineCapacity = 78;
 inline constexpr std::size_t kPageLines = 25;
 inline constexpr std::size_t kRecordSize = 4266;
+// The most games a collection holds: record numbers are 16-bit signed numbers.
+inline constexpr std::int64_t kMostGames = 32767;
 
 // One length-prefixed line: byte 0 the length (0 to 78), bytes 1 to 78 the characters in code
 // page 437. Bytes behind the length are data too: they hold what an earlier, longer text left

@@ -99,13 +99,19 @@ std::uint8_t KeyCellWait(Console& console) {
 
 std::uint8_t ShortKeyCellWait(Console& console) {
   KeyCell(console);
-  return console.GetKey();
+  return GetWholeKey(console);
 }
 
 void AwaitKey(Console& console) {
-  KeyCellWait(console);
+  if (KeyCellWait(console) == 0) console.GetKey();
   FullWindow(console);
   WorkFrame(console);
+}
+
+std::uint8_t GetWholeKey(Console& console) {
+  const std::uint8_t key = console.GetKey();
+  if (key == 0) console.GetKey();
+  return key;
 }
 
 void StartScreen(Console& console) {
