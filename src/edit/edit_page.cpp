@@ -207,9 +207,9 @@ void DrawView(Console& console, const EditorState& state) {
 
 int RowOf(const EditorState& state, std::int16_t line) { return line - state.top + 1; }
 
-// Only the current line's row is rewritten after a key, as no key changes another line; but a
-// character typed as a line's 77th moves the cursor on, and the row it went onto is rewritten as
-// well so that it shows at once.
+// After a key only the current line's row is rewritten, as no key changes another line, except
+// that a character typed as a line's 77th moves the cursor on: the row it was typed on is
+// rewritten too, so that the character shows at once rather than at the next full redraw.
 void DrawingStep(Console& console, EditorState& state, KeyEffect effect) {
   if (effect.viewMoved || state.redraw) {
     DrawView(console, state);
@@ -235,8 +235,8 @@ KeyEffect ApplyKey(EditorState& state, KeyEvent key) {
   }
   KeyEffect effect;
   effect.viewMoved = FollowCurrentLine(state);
-  const Line78& left = state.page.Line(static_cast<std::size_t>(lineBefore));
-  if (state.line != lineBefore && left.Text() != textBefore.Text()) effect.lineLeftChanged = lineBefore;
+  const Line78& lineLeft = state.page.Line(static_cast<std::size_t>(lineBefore));
+  if (state.line != lineBefore && lineLeft.Text() != textBefore.Text()) effect.lineLeftChanged = lineBefore;
   return effect;
 }
 

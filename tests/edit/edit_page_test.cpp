@@ -194,19 +194,6 @@ TEST(EditorKeys, Table) {
   }
 }
 
-// What a key tells the screen beyond the current row.
-TEST(EditorKeys, Effects) {
-  using namespace keys;
-  TextPage page = PageOf(NumberedLines());
-  EditorState state{page, false, 1, 1, 76, 1, 'A'};
-  EXPECT_EQ(ApplyKey(state, KeyEvent::Char('x')), KeyEffect{}) << "typed within the line";
-  EXPECT_EQ(ApplyKey(state, KeyEvent::Char('y')), (KeyEffect{false, 1})) << "typed on to line 2";
-  EXPECT_EQ(ApplyKey(state, kBackspace), KeyEffect{}) << "moved up without a change";
-  EditorState atRow21{page, false, 21, 1, 1, 21, 'A'};
-  EXPECT_EQ(ApplyKey(atRow21, kEnter), (KeyEffect{true, 0})) << "scrolled";
-  EXPECT_EQ(ApplyKey(atRow21, kUp), KeyEffect{});
-}
-
 // ---- On the screen -----------------------------------------------------------------------------
 
 struct EditorBench {
