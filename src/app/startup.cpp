@@ -18,8 +18,8 @@ constexpr std::array<std::string_view, 6> kCredits = {
     "  Your own collection of video-game cheat codes, kept in one file.",
     "  Look up a game, read its codes and notes, print them, add your own.",
     "  In the list: a letter jumps, the arrows move, Enter opens a game,",
-    "  ? shows the keys for adding, editing and deleting, Esc quits.",
-    "",
+    "  Alt-A adds a game, Alt-E and Alt-D edit and delete the one you are on,",
+    "  ? shows these keys again, Esc quits.",
     "  Press any key to begin.",
 };
 

@@ -99,7 +99,7 @@ std::uint8_t KeyCellWait(Console& console) {
 
 std::uint8_t ShortKeyCellWait(Console& console) {
   KeyCell(console);
-  return GetWholeKey(console);
+  return console.GetKey();
 }
 
 void AwaitKey(Console& console) {

@@ -42,13 +42,13 @@ void KeyCell(Console& console);
 // Clears the key cell black on black and reads a key there.
 std::uint8_t KeyCellWait(Console& console);
 // Reads a key in the key cell without clearing it, so that a box on the screen stays untouched.
-// An extended key gives 0, and its scan code is read too and dropped.
 std::uint8_t ShortKeyCellWait(Console& console);
-// A key-cell wait whose key is thrown away, then the full window and the work frame.
+// A key-cell wait whose key is thrown away, scan code and all, then the full window and the work
+// frame. The page editor opens next: a scan code left pending would be typed into the page as a
+// character (Down, 80, as the letter P).
 void AwaitKey(Console& console);
-// One key that answers a question or lets the user go on: its code, 0 for an extended key,
-// whose scan code is read and dropped. Left pending, the scan code would reach the next screen
-// as a key of its own (Down, 80, as the letter P).
+// One key whose code is all that matters: 0 for an extended key, whose scan code is read too and
+// dropped, so that it cannot reach the next screen as a key of its own.
 std::uint8_t GetWholeKey(Console& console);
 
 // Blank yellow on blue after the start cue.

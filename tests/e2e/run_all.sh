@@ -178,7 +178,91 @@ scenario_print_to_redirected_output() {
   check "redirected: printout collected" equals "$(lines_of "$dir/printouts.txt")" 65
 }
 
+# The bytes of game N (from 0) of DIR's Game.dat, from OFFSET, COUNT of them, as od shows them.
+record_bytes() { dd if="$1/Game.dat" bs=1 skip=$(( $2 * 4266 + $3 )) count="$4" 2>/dev/null | od -An -c | tr -s ' '; }
+od_of() { printf "$1" | od -An -c | tr -s ' '; }
+games_in() { echo $(( $(stat -c %s "$1/Game.dat") / 4266 )); }
+
+scenario_add_edit_delete() {
+  local dir before
+  dir=$(collection editing)
+  before=$(games_in "$dir")
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  keys M-a
+  check "add: name prompt" wait_for "What is the name of the game you are adding?"
+  type_text "zz top racer"; keys Enter
+  wait_for "What's the company's name?" >/dev/null
+  type_text "Tester"; keys Enter
+  wait_for "What type of game is this?" >/dev/null
+  type_text "Racing"; keys Enter
+  wait_for "On what systems will you find this game?" >/dev/null
+  type_text "PC"; keys Enter
+  check "add: codes notice" wait_for "press esc when you are done. Press any key to continue"
+  keys x
+  eventually lacks "press esc when you are done" >/dev/null
+  type_text "TURBO"
+  check "add: typed code shows in the editor" wait_for "║TURBO"
+  keys Escape
+  check "add: description notice names the game" wait_for "on of ZZ TOP RACER. press a key to continue"
+  keys x
+  eventually lacks "press a key to continue" >/dev/null
+  type_text "Fast"
+  wait_for "║Fast" >/dev/null
+  keys Escape
+  check "add: save question" wait_for "Save this entry? (Y-n)"
+  type_text Y
+  check "add: back in the list" wait_for "007 GOLDENEYE"
+  check "add: one game more" equals "$(games_in "$dir")" $((before + 1))
+  check "add: last game is the new one, in capitals" equals "$(record_bytes "$dir" "$before" 0 13)" "$(od_of '\fZZ TOP RACER')"
+  check "add: its code" equals "$(record_bytes "$dir" "$before" 316 6)" "$(od_of '\5TURBO')"
+  check "add: scratch file empty" eval "[ -e '$dir/Deter.pee' ] && [ ! -s '$dir/Deter.pee' ]"
+
+  type_text z
+  check "edit: the new game under the cursor" eventually on_red "ZZ TOP RACER"
+  keys M-e
+  check "edit: confirmation box" wait_for "│ You really want to edit:    │"
+  check "edit: box names the game" shows "│        ZZ TOP RACER?        │"
+  type_text y
+  check "edit: prompts" wait_for "Enter = no change"
+  keys Enter
+  wait_for "What is the new Game Company?" >/dev/null
+  type_text "New Co"; keys Enter
+  wait_for "What is the new Game type?" >/dev/null
+  keys Enter
+  wait_for "What are the systems that the game is on?" >/dev/null
+  keys Enter
+  check "edit: codes notice" wait_for "Now you will edit the codes."
+  keys x
+  check "edit: codes shown to edit" wait_for "║TURBO"
+  type_text "X"
+  wait_for "║XTURBO" >/dev/null
+  keys Escape
+  check "edit: description notice" wait_for "Now you will edit the Description"
+  keys x
+  check "edit: description shown to edit" wait_for "║Fast"
+  keys Escape
+  check "edit: save question" wait_for "Save this entry? Y-n"
+  type_text y
+  check "edit: back in the list" wait_for "New Co"
+  check "edit: still one game more" equals "$(games_in "$dir")" $((before + 1))
+  check "edit: company replaced" equals "$(record_bytes "$dir" "$before" 79 7)" "$(od_of '\6New Co')"
+  check "edit: code edited" equals "$(record_bytes "$dir" "$before" 316 7)" "$(od_of '\6XTURBO')"
+
+  keys M-d
+  check "delete: confirmation box" wait_for "│ You really want to delete:  │"
+  type_text y
+  check "delete: the game is gone from the list" eventually lacks "ZZ TOP RACER"
+  check "delete: the collection as before" cmp -s "$dir/Game.dat" "$SAMPLE/Game.dat"
+  keys Escape
+  check "editing: exit code 0" equals "$(exit_code "$dir")" 0
+  check "editing: scratch file erased" eval "[ ! -e '$dir/Deter.pee' ]"
+}
+
 scenario_browse
+scenario_add_edit_delete
 scenario_view_and_print
 scenario_prnsetup_then_print
 scenario_print_to_redirected_output

@@ -324,12 +324,9 @@ TEST_F(FurnitureTest, AwaitKeyThrowsTheKeyAwayAndDrawsTheWorkFrame) {
   EXPECT_EQ('z', console.GetKey());
 }
 
-TEST_F(FurnitureTest, AnExtendedKeyThatAnswersAWaitLeavesNoScanCodeBehind) {
+TEST_F(FurnitureTest, AwaitKeyAndGetWholeKeyLeaveNoScanCodeBehind) {
   // Down's scan code is 80, the letter P: left pending, the next screen would read it as P.
-  terminal.Keys({keys::kDown, KeyEvent::Char('a'), keys::kDown, KeyEvent::Char('b'), keys::kDown,
-                 KeyEvent::Char('c')});
-  EXPECT_EQ(0, ShortKeyCellWait(console));
-  EXPECT_EQ('a', console.GetKey());
+  terminal.Keys({keys::kDown, KeyEvent::Char('b'), keys::kDown, KeyEvent::Char('c')});
   AwaitKey(console);
   EXPECT_EQ('b', console.GetKey());
   EXPECT_EQ(0, GetWholeKey(console));

@@ -1,0 +1,23 @@
+// The changes the flows make to the collection: each one whole rewrite of "Game.dat" that leaves
+// it, at every instant, the complete old or the complete new collection.
+#pragma once
+
+#include "core/program_state.h"
+
+namespace cheatfolio {
+
+// Shows "Saving.. Please wait" and rewrites the collection with `record` inserted in name order:
+// in front of the first game, in file order, whose name is greater, so games of equal name keep
+// the order they were saved in. `record` is a copy, so CurrentGame itself may be passed. Returns
+// with the full screen as window, white on black, the notice still shown, both files closed.
+void SaveGame(ProgramState& state, GameRecord record);
+
+// Rewrites the collection without the game at `position`; nothing is shown and CurrentGame is
+// untouched. A position that names no game changes nothing.
+void RemoveAt(ProgramState& state, RecordNumber position);
+
+// The edit's change: what RemoveAt(position) and then SaveGame(record) would leave, in one
+// rewrite, so that the game never exists in neither form. Shows the notice as SaveGame does.
+void ReplaceAt(ProgramState& state, RecordNumber position, GameRecord record);
+
+}  // namespace cheatfolio
