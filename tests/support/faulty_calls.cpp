@@ -134,7 +134,7 @@ const FaultyCalls* Install(FaultyCalls* calls) {
 
 }  // namespace
 
-FaultyCalls::FaultyCalls() : scope_((Install(this), kFaultyCalls)) {}
+FaultyCalls::FaultyCalls() : scope_((Install(this), kFaultyCalls)) { everyError_.fill(-1); }
 
 FaultyCalls::~FaultyCalls() { active = nullptr; }
 
@@ -144,7 +144,7 @@ void FaultyCalls::FailNth(Call call, int nth, int error) {
   faultError_ = error;
 }
 
-void FaultyCalls::FailEvery(Call call, int error) { FailNth(call, 0, error); }
+void FaultyCalls::FailEvery(Call call, int error) { everyError_[Index(call)] = error; }
 
 void FaultyCalls::FailOpenOf(const std::string& suffix, int error) {
   openSuffix_ = suffix;
@@ -153,9 +153,11 @@ void FaultyCalls::FailOpenOf(const std::string& suffix, int error) {
 
 int FaultyCalls::Next(Call call) {
   const int count = ++counts_[Index(call)];
-  if (call != faultCall_ || (faultNth_ != 0 && count != faultNth_)) return -1;
-  struck_ = true;
-  return faultError_;
+  if (call == faultCall_ && count == faultNth_) {
+    struck_ = true;
+    return faultError_;
+  }
+  return everyError_[Index(call)];
 }
 
 void FaultyCalls::Done(Call call, bool succeeded) {

@@ -28,14 +28,14 @@ class FaultyCalls {
   // The `nth` call (from 1) of `call` fails with `error`; an error of 0 makes a read, write or
   // copy return 0 instead. A close closes the descriptor before it reports the error.
   void FailNth(Call call, int nth, int error);
-  // Every call of `call` fails so.
+  // Every call of `call` fails so (a lasting condition, besides the one planned fault).
   void FailEvery(Call call, int error);
   // Every open of a path that ends in `suffix` fails with `error`.
   void FailOpenOf(const std::string& suffix, int error);
 
   int Count(Call call) const { return counts_[Index(call)]; }
   int Succeeded(Call call) const { return successes_[Index(call)]; }
-  // Whether the planned fault has happened.
+  // Whether the fault planned by FailNth has happened.
   bool Struck() const { return struck_; }
 
   // For the calls themselves: the error to fail this call with, or -1 to run it.
@@ -49,8 +49,9 @@ class FaultyCalls {
   std::array<int, static_cast<std::size_t>(Call::kCount)> counts_{};
   std::array<int, static_cast<std::size_t>(Call::kCount)> successes_{};
   Call faultCall_ = Call::kCount;
-  int faultNth_ = 0;  // 0: every call
+  int faultNth_ = 0;
   int faultError_ = 0;
+  std::array<int, static_cast<std::size_t>(Call::kCount)> everyError_;
   bool struck_ = false;
   std::string openSuffix_;
   int openError_ = 0;
