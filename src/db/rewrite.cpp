@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <source_location>
 #include <string>
 #include <vector>
@@ -78,9 +77,11 @@ struct OldFile {
   gid_t group;
 };
 
+constexpr RecordNumber kNoRecord = -1;
+
 // What a rewrite changes, in record numbers of the old file.
 struct Change {
-  std::optional<RecordNumber> removed;
+  RecordNumber removed = kNoRecord;
   const GameRecord* inserted = nullptr;
   RecordNumber insertBefore = 0;  // the old file's record count puts the new record last
 };
@@ -206,9 +207,9 @@ RecordNumber FirstGreater(const RecordFile& gameFile, RecordNumber count, const 
 // The new collection as runs of the old file around the removed record and the new one.
 std::vector<Piece> PlanPieces(RecordNumber count, const Change& change) {
   std::vector<RecordNumber> cuts = {0, count};
-  if (change.removed) {
-    cuts.push_back(*change.removed);
-    cuts.push_back(*change.removed + 1);
+  if (change.removed != kNoRecord) {
+    cuts.push_back(change.removed);
+    cuts.push_back(change.removed + 1);
   }
   if (change.inserted != nullptr) cuts.push_back(change.insertBefore);
   std::sort(cuts.begin(), cuts.end());
@@ -364,8 +365,8 @@ void Rewrite(RecordFile& gameFile, RecordFile& scratchFile, Change change) {
   if (scratchFile.IsOpen()) CloseRecordFile(scratchFile);
   const OldFile old = Inspect(gameFile);
   const RecordNumber count = old.size / kRecordBytes;
-  if (change.removed && (*change.removed < 0 || *change.removed >= count)) change.removed.reset();
-  if (!change.removed && change.inserted == nullptr) return;
+  if (change.removed < 0 || change.removed >= count) change.removed = kNoRecord;
+  if (change.removed == kNoRecord && change.inserted == nullptr) return;
   if (change.inserted != nullptr) change.insertBefore = FirstGreater(gameFile, count, change, change.inserted->Name);
   const off_t newSize = BuildScratch(gameFile, scratchFile, old, PlanPieces(count, change), change.inserted);
   PutInPlace(gameFile, scratchFile, old, newSize);
@@ -380,7 +381,7 @@ void CloseBothWithScratchEmpty(RecordFile& gameFile, RecordFile& scratchFile) {
 }  // namespace
 
 void InsertInOrder(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record) {
-  Rewrite(gameFile, scratchFile, {.removed = std::nullopt, .inserted = &record});
+  Rewrite(gameFile, scratchFile, {.removed = kNoRecord, .inserted = &record});
   CloseBothWithScratchEmpty(gameFile, scratchFile);
 }
 
