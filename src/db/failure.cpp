@@ -118,6 +118,9 @@ std::string FailureLine(const FileFailure& failure) {
 }
 
 std::string FailureSentence(const FileFailure& failure, const std::string& program) {
+  if (failure.Op() == FileOp::kLock && failure.OsError() == EWOULDBLOCK) {
+    return program + ": another cheatfolio is using this collection.";
+  }
   std::string action;
   switch (failure.Op()) {
     case FileOp::kOpen: action = "could not open"; break;
@@ -127,6 +130,7 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
     case FileOp::kSeek: action = "could not position in"; break;
     case FileOp::kClose: action = "could not close"; break;
     case FileOp::kErase: action = "could not erase"; break;
+    case FileOp::kLock: action = "could not lock"; break;
   }
   const std::string& name = failure.FileName();
   std::string reason;

@@ -7,7 +7,8 @@
 
 namespace cheatfolio {
 
-enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kErase };
+// kLock: taking the collection's lock, which keeps a second run from rewriting the same files.
+enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kErase, kLock };
 
 // Thrown by StopOnFileError and caught only where a program ends (its main, or a test). It carries
 // everything the failure line and the explaining sentence need.

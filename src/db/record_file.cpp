@@ -12,6 +12,7 @@
 
 #include "db/failure.h"
 #include "db/failure_codes.h"
+#include "db/system_calls.h"
 
 namespace cheatfolio {
 
@@ -45,11 +46,23 @@ std::size_t TransferAll(Transfer transfer, std::size_t size, bool& failed) {
 RecordFile::~RecordFile() { CloseQuietly(); }
 
 void RecordFile::CloseQuietly() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Sys().close(fd_);
   fd_ = -1;
   position_ = 0;
   size_ = 0;
   readAheadBytes_ = 0;
+}
+
+// A close can report the failure of data written earlier (a network file system writes it back
+// only then), so every close that follows writes is checked.
+void RecordFile::CloseChecked(std::source_location where) {
+  const int fd = fd_;
+  fd_ = -1;
+  position_ = 0;
+  size_ = 0;
+  readAheadBytes_ = 0;
+  // EINTR: Linux has closed the descriptor already; closing again could close another file.
+  StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, false, where);
 }
 
 void RecordFile::RequireOpen(FileOp op, std::source_location where) const {
@@ -59,7 +72,7 @@ void RecordFile::RequireOpen(FileOp op, std::source_location where) const {
 
 std::string ExistingNameFor(const std::string& name) {
   struct stat info {};
-  if (::lstat(name.c_str(), &info) == 0) return name;
+  if (Sys().lstat(name.c_str(), &info) == 0) return name;
   const auto slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -83,21 +96,22 @@ void BindFile(RecordFile& file, const std::string& name) {
 }
 
 void OpenRecordFile(RecordFile& file, std::source_location where) {
-  file.CloseQuietly();
+  if (file.IsOpen()) file.CloseChecked(where);
   file.openedAs_ = ExistingNameFor(file.name_);
-  const int fd = ::open(file.openedAs_.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = Sys().open(file.openedAs_.c_str(), O_RDWR | O_CLOEXEC, 0);
   StopOnOsError(fd < 0, file.name_, FileOp::kOpen, false, where);
   file.fd_ = fd;
   file.position_ = 0;
   struct stat info {};
-  StopOnOsError(::fstat(fd, &info) != 0, file.name_, FileOp::kOpen, false, where);
+  StopOnOsError(Sys().fstat(fd, &info) != 0, file.name_, FileOp::kOpen, false, where);
   file.size_ = static_cast<std::int64_t>(info.st_size);
 }
 
 void CreateRecordFile(RecordFile& file, std::source_location where) {
-  file.CloseQuietly();
-  file.openedAs_ = file.name_;
-  const int fd = ::open(file.name_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file.IsOpen()) file.CloseChecked(where);
+  // Truncate the file that is there under another case rather than make a second one beside it.
+  file.openedAs_ = ExistingNameFor(file.name_);
+  const int fd = Sys().open(file.openedAs_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   StopOnOsError(fd < 0, file.name_, FileOp::kCreate, false, where);
   file.fd_ = fd;
   file.position_ = 0;
@@ -115,7 +129,7 @@ void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where
     file.readAheadStart_ = file.position_;
     file.readAheadBytes_ = TransferAll(
         [&](std::size_t done) {
-          return ::pread(file.fd_, file.readAhead_.data() + done, file.readAhead_.size() - done,
+          return Sys().pread(file.fd_, file.readAhead_.data() + done, file.readAhead_.size() - done,
                          static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
         },
         file.readAhead_.size(), failed);
@@ -134,7 +148,7 @@ void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_locatio
   bool failed = false;
   const std::size_t put = TransferAll(
       [&](std::size_t done) {
-        return ::pwrite(file.fd_, bytes + done, kRecordSize - done,
+        return Sys().pwrite(file.fd_, bytes + done, kRecordSize - done,
                         static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
       },
       kRecordSize, failed);
@@ -169,15 +183,12 @@ bool AtEndOfFile(const RecordFile& file, std::source_location where) {
 
 void CloseRecordFile(RecordFile& file, std::source_location where) {
   file.RequireOpen(FileOp::kClose, where);
-  const int fd = file.fd_;
-  file.fd_ = -1;
-  file.position_ = 0;
-  StopOnOsError(::close(fd) != 0 && errno != EINTR, file.name_, FileOp::kClose, false, where);
+  file.CloseChecked(where);
 }
 
 void EraseRecordFile(RecordFile& file, std::source_location where) {
   // Removing the name is enough while the file is still open: the data goes when it is closed.
-  StopOnOsError(::unlink(file.openedAs_.c_str()) != 0, file.name_, FileOp::kErase, false, where);
+  StopOnOsError(Sys().unlink(file.openedAs_.c_str()) != 0, file.name_, FileOp::kErase, false, where);
 }
 
 }  // namespace cheatfolio

@@ -25,6 +25,10 @@ class RecordFile {
 
   const std::string& Name() const { return name_; }
   bool IsOpen() const { return fd_ >= 0; }
+  // For the whole-file rewrites, which move runs of records between descriptors inside the
+  // kernel: the open descriptor (-1 when closed) and the name the file was opened under.
+  int Descriptor() const { return fd_; }
+  const std::string& NameOnDisk() const { return openedAs_; }
 
  private:
   friend void BindFile(RecordFile&, const std::string&);
@@ -40,6 +44,7 @@ class RecordFile {
   friend void EraseRecordFile(RecordFile&, std::source_location);
 
   void CloseQuietly();
+  void CloseChecked(std::source_location where);
   void RequireOpen(FileOp op, std::source_location where) const;
 
   std::string name_;

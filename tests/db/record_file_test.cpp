@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "db/failure.h"
+#include "db/failure_codes.h"
+#include "support/faulty_calls.h"
 #include "support/fixtures.h"
 
 namespace cheatfolio {
@@ -180,6 +183,46 @@ TEST(RecordFile, OpensACollectionNamedInAnotherCase) {
   BindFile(file, "Game.dat");
   OpenRecordFile(file);
   EXPECT_EQ(1, RecordCount(file));
+}
+
+TEST(RecordFile, CreatesOverACollectionNamedInAnotherCase) {
+  ScratchFolder folder;
+  WriteGameFile("GAME.DAT", NamedGames({"DOOM", "QUAKE"}));
+  RecordFile file;
+  BindFile(file, "Game.dat");
+  CreateRecordFile(file);
+  WriteRecord(file, NamedGames({"TETRIS"})[0]);
+  CloseRecordFile(file);
+  EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()));
+  const auto games = testing::ReadGameFile("GAME.DAT");
+  ASSERT_EQ(1u, games.size());
+  EXPECT_EQ("TETRIS", games[0].Name.Text());
+}
+
+// Opening or creating an open file closes it first; a close can report that data written
+// before did not reach the disk, and that must end the program rather than pass unseen.
+TEST(RecordFile, ReopeningReportsAFailedClose) {
+  const std::function<void(RecordFile&)> reopens[] = {
+      [](RecordFile& f) { OpenRecordFile(f); },
+      [](RecordFile& f) { CreateRecordFile(f); },
+  };
+  for (const auto& reopen : reopens) {
+    ScratchFolder folder;
+    RecordFile file;
+    BindFile(file, "Deter.pee");
+    CreateRecordFile(file);
+    WriteRecord(file, NamedGames({"A"})[0]);
+    testing::FaultyCalls calls;
+    calls.FailNth(testing::Call::kClose, 1, ENOSPC);
+    try {
+      reopen(file);
+      ADD_FAILURE() << "the failed close went unseen";
+    } catch (const FileFailure& failure) {
+      EXPECT_EQ(failure::kDiskFull, failure.Code());
+      EXPECT_EQ(FileOp::kClose, failure.Op());
+    }
+    EXPECT_FALSE(file.IsOpen());
+  }
 }
 
 TEST(RecordFile, CountsBeyondSixteenBitsWithoutOverflow) {

@@ -1,0 +1,41 @@
+#include "db/collection_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "db/failure.h"
+#include "db/failure_codes.h"
+#include "db/system_calls.h"
+
+namespace cheatfolio {
+
+CollectionLock::~CollectionLock() { Release(); }
+
+void CollectionLock::Release() {
+  // Closing the only descriptor of the open folder drops the lock.
+  if (fd_ >= 0) Sys().close(fd_);
+  fd_ = -1;
+}
+
+void LockCollection(CollectionLock& lock, const std::string& folder, std::source_location where) {
+  lock.Release();
+  // O_CLOEXEC: a printer command started later must not inherit, and so keep, the lock.
+  const int fd = Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  StopOnOsError(fd < 0, folder, FileOp::kLock, false, where);
+  // flock, not fcntl: a lock of flock belongs to this open folder, not to the process, so no
+  // other descriptor this process opens or closes on the folder can drop it.
+  if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int osError = errno;
+    Sys().close(fd);
+    if (osError == EWOULDBLOCK) {
+      StopOnFileError(failure::kAccessDenied, folder, FileOp::kLock, osError, where);
+    }
+    errno = osError;
+    StopOnOsError(true, folder, FileOp::kLock, false, where);
+  }
+  lock.fd_ = fd;
+}
+
+}  // namespace cheatfolio

@@ -1,0 +1,33 @@
+// The collection's lock: one run of cheatfolio (or of a later tool on the same collection) at a
+// time may rewrite the files of a folder.
+#pragma once
+
+#include <source_location>
+#include <string>
+
+namespace cheatfolio {
+
+// Holds the lock from LockCollection until it is released or destroyed. The lock lives on the
+// folder itself, so it creates no file and outlasts every rename of the files inside it.
+class CollectionLock {
+ public:
+  CollectionLock() = default;
+  ~CollectionLock();
+  CollectionLock(const CollectionLock&) = delete;
+  CollectionLock& operator=(const CollectionLock&) = delete;
+
+  bool Held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  friend void LockCollection(CollectionLock&, const std::string&, std::source_location);
+  int fd_ = -1;
+};
+
+// Takes the lock on `folder` without waiting. When another process holds it the program ends
+// through the failure rule with failure::kAccessDenied. Call it before any file of the
+// collection is created or truncated.
+void LockCollection(CollectionLock& lock, const std::string& folder = ".",
+                    std::source_location where = std::source_location::current());
+
+}  // namespace cheatfolio

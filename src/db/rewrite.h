@@ -1,0 +1,33 @@
+// The whole-file rewrites of the collection. Each builds the new collection in the scratch file,
+// flushes it and puts it in place of the collection with one atomic rename, so the collection
+// file holds either its complete old or its complete new content at every instant, also when
+// the program is killed or the machine stops half-way. A failure ends through the failure rule
+// with the collection unchanged.
+//
+// Both files are bound by the caller (the collection to "Game.dat", the scratch file to
+// "Deter.pee") and may be open or closed on entry. Records are moved as bytes, exactly.
+#pragma once
+
+#include "db/game_record.h"
+#include "db/record_file.h"
+
+namespace cheatfolio {
+
+// Rewrites the collection with `record` inserted in front of the first record, in file order,
+// whose Name compares greater (CompareNames); last when none does. Equal names keep save order.
+// On return both files are closed and the scratch file exists and is empty.
+void InsertInOrder(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record);
+
+// Rewrites the collection without the record at `position` (counted from 0); every other record
+// keeps its order. A position that names no record changes nothing (no rewrite at all). On
+// return gameFile is open on the new collection positioned after its last record, and the
+// scratch file exists, empty (open).
+void RemoveRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position);
+
+// One rewrite with exactly the result of RemoveRecordAt(position) followed by
+// InsertInOrder(record): the edit flow uses it so that the game never exists in neither form.
+// A position out of range: behaves as InsertInOrder alone. Files end as after InsertInOrder.
+void ReplaceRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
+                     const GameRecord& record);
+
+}  // namespace cheatfolio

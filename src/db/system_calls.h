@@ -1,0 +1,51 @@
+// The operating-system calls of the record layer, reached through one table so that a test can
+// put failures, interruptions or a kill at any of them. The product always runs the real ones.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace cheatfolio {
+
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
+  ssize_t (*pwrite)(int fd, const void* buffer, std::size_t size, off_t offset);
+  ssize_t (*copy_file_range)(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size,
+                             unsigned flags);
+  int (*fstat)(int fd, struct stat* info);
+  int (*lstat)(const char* path, struct stat* info);
+  int (*fsync)(int fd);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*ftruncate)(int fd, off_t size);
+  int (*fallocate)(int fd, int mode, off_t offset, off_t size);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+  // Returns a string from malloc, as realpath(3) does with a null `resolved`.
+  char* (*realpath)(const char* path, char* resolved);
+  int (*flock)(int fd, int operation);
+};
+
+// The calls of the operating system itself.
+const SystemCalls& RealSystemCalls();
+
+// The calls the record layer makes: the real ones unless a ScopedSystemCalls is alive.
+const SystemCalls& Sys();
+
+// Puts `replacement` in place of the current calls for the life of the object; scopes nest.
+class ScopedSystemCalls {
+ public:
+  explicit ScopedSystemCalls(const SystemCalls& replacement);
+  ~ScopedSystemCalls();
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  const SystemCalls* previous_;
+};
+
+}  // namespace cheatfolio

@@ -1,0 +1,490 @@
+#include "db/rewrite.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/failure.h"
+#include "db/failure_codes.h"
+#include "support/faulty_calls.h"
+#include "support/fixtures.h"
+
+namespace cheatfolio {
+namespace {
+
+using testing::Call;
+using testing::FaultyCalls;
+using testing::FileExists;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+
+// A record with every byte set, those behind each line's length too, and the given name.
+GameRecord Filled(const std::string& name, unsigned seed) {
+  GameRecord record;
+  auto* bytes = reinterpret_cast<unsigned char*>(&record);
+  for (std::size_t i = 0; i < kRecordSize; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed * 97 + 7) % 251);
+  record.Name.Assign(name);
+  return record;
+}
+
+std::string BytesOf(const std::vector<GameRecord>& records) {
+  std::string bytes;
+  for (const GameRecord& record : records) bytes.append(reinterpret_cast<const char*>(&record), kRecordSize);
+  return bytes;
+}
+
+std::vector<GameRecord> FilledGames(const std::vector<std::string>& names) {
+  std::vector<GameRecord> games;
+  for (std::size_t i = 0; i < names.size(); ++i) games.push_back(Filled(names[i], static_cast<unsigned>(i)));
+  return games;
+}
+
+// The names of a file's records, each with a short print of its bytes: what a failure shows.
+std::string Describe(const std::string& bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
+    const std::string record = bytes.substr(at, kRecordSize);
+    GameRecord game{};
+    std::memcpy(&game, record.data(), record.size());
+    text += "[" + std::string(game.Name.Text()) + " #" + std::to_string(std::hash<std::string>{}(record) % 10000) + "]";
+  }
+  return text + " " + std::to_string(bytes.size()) + " bytes";
+}
+
+// Exact bytes, shown as records when they differ.
+#define EXPECT_BYTES(expected, actual)                                                        \
+  do {                                                                                        \
+    const std::string expectedBytes = (expected);                                             \
+    const std::string actualBytes = (actual);                                                 \
+    EXPECT_TRUE(expectedBytes == actualBytes)                                                 \
+        << "expected " << Describe(expectedBytes) << "\n  actual " << Describe(actualBytes); \
+  } while (false)
+
+ino_t InodeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+enum class Kind { kInsert, kRemove, kReplace };
+
+struct Collection {
+  RecordFile gameFile;
+  RecordFile scratchFile;
+  Collection() {
+    BindFile(scratchFile, "Deter.pee");
+    BindFile(gameFile, "Game.dat");
+  }
+  void Apply(Kind kind, RecordNumber position, const GameRecord& record) {
+    switch (kind) {
+      case Kind::kInsert: InsertInOrder(gameFile, scratchFile, record); break;
+      case Kind::kRemove: RemoveRecordAt(gameFile, scratchFile, position); break;
+      case Kind::kReplace: ReplaceRecordAt(gameFile, scratchFile, position, record); break;
+    }
+  }
+};
+
+int FailureCode(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const FileFailure& failure) {
+    return failure.Code();
+  }
+  return 0;
+}
+
+constexpr int kNew = -1;  // the record inserted, in a case's expected order
+
+struct Case {
+  const char* what;
+  std::vector<std::string> names;
+  Kind kind;
+  RecordNumber position;
+  std::string newName;
+  std::vector<int> expected;  // the old records by index, and kNew
+};
+
+const Case kCases[] = {
+    {"insert into an empty file", {}, Kind::kInsert, 0, "A", {kNew}},
+    {"insert before the only record", {"B"}, Kind::kInsert, 0, "A", {kNew, 0}},
+    {"insert after the only record", {"B"}, Kind::kInsert, 0, "C", {0, kNew}},
+    {"an equal name goes after", {"B"}, Kind::kInsert, 0, "B", {0, kNew}},
+    {"insert in the middle", {"A", "C", "E"}, Kind::kInsert, 0, "D", {0, 1, kNew, 2}},
+    {"after every equal name", {"A", "B", "B", "C"}, Kind::kInsert, 0, "B", {0, 1, 2, kNew, 3}},
+    {"a prefix sorts first", {"ABCD"}, Kind::kInsert, 0, "ABC", {kNew, 0}},
+    {"a trailing blank differs", {"A "}, Kind::kInsert, 0, "A", {kNew, 0}},
+    {"a digit before a letter", {"3D CHESS", "ALPHA"}, Kind::kInsert, 0, "1942", {kNew, 0, 1}},
+    {"a high byte after ASCII", {"ZORK", "\x82T\x82"}, Kind::kInsert, 0, "\x81", {0, kNew, 1}},
+    {"out of order: before the first greater", {"A", "D", "B"}, Kind::kInsert, 0, "C", {0, kNew, 1, 2}},
+    {"remove the only record", {"A"}, Kind::kRemove, 0, "", {}},
+    {"remove the first", {"A", "B", "C"}, Kind::kRemove, 0, "", {1, 2}},
+    {"remove the middle", {"A", "B", "C"}, Kind::kRemove, 1, "", {0, 2}},
+    {"remove the last", {"A", "B", "C"}, Kind::kRemove, 2, "", {0, 1}},
+    {"remove one of equal names", {"B", "B", "B"}, Kind::kRemove, 1, "", {0, 2}},
+    {"remove past the end", {"A", "B"}, Kind::kRemove, 2, "", {0, 1}},
+    {"remove before the start", {"A", "B"}, Kind::kRemove, -1, "", {0, 1}},
+    {"remove from an empty file", {}, Kind::kRemove, 0, "", {}},
+    {"replace the only record", {"A"}, Kind::kReplace, 0, "Z", {kNew}},
+    {"replace and move to the end", {"A", "B", "C"}, Kind::kReplace, 0, "D", {1, 2, kNew}},
+    {"replace in place", {"A", "B", "C"}, Kind::kReplace, 1, "BB", {0, kNew, 2}},
+    {"replace and move forward", {"A", "B", "C"}, Kind::kReplace, 2, "A", {0, kNew, 1}},
+    {"replace among equal names", {"B", "B", "B"}, Kind::kReplace, 0, "B", {1, 2, kNew}},
+    {"replace out of range inserts", {"A", "C"}, Kind::kReplace, 5, "B", {0, kNew, 1}},
+    {"replace skips the removed record's name", {"A", "C", "B"}, Kind::kReplace, 1, "B", {0, 2, kNew}},
+};
+
+TEST(Rewrite, ResultingBytesAndFiles) {
+  int caseNumber = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    const std::vector<GameRecord> old = FilledGames(c.names);
+    testing::WriteGameFile("Game.dat", old);
+    WriteBytes("Deter.pee", "left behind by a run that stopped");
+    const GameRecord record = Filled(c.newName, 77);
+    std::vector<GameRecord> expected;
+    for (const int index : c.expected) expected.push_back(index == kNew ? record : old[static_cast<std::size_t>(index)]);
+    const ino_t inodeBefore = InodeOf("Game.dat");
+
+    Collection files;
+    if (++caseNumber % 2 == 0) {  // either state on entry
+      OpenRecordFile(files.gameFile);
+      CreateRecordFile(files.scratchFile);
+    }
+    files.Apply(c.kind, c.position, record);
+
+    EXPECT_BYTES(BytesOf(expected), ReadBytes("Game.dat"));
+    EXPECT_TRUE(FileExists("Deter.pee"));
+    EXPECT_EQ("", ReadBytes("Deter.pee"));
+    if (c.kind == Kind::kRemove) {
+      ASSERT_TRUE(files.gameFile.IsOpen());
+      EXPECT_TRUE(AtEndOfFile(files.gameFile));
+      EXPECT_EQ(static_cast<RecordNumber>(expected.size()), RecordPosition(files.gameFile));
+      EXPECT_TRUE(files.scratchFile.IsOpen());
+      const bool inRange = c.position >= 0 && c.position < static_cast<RecordNumber>(old.size());
+      if (!inRange) {
+        EXPECT_EQ(inodeBefore, InodeOf("Game.dat")) << "rewritten although nothing changed";
+      }
+    } else {
+      EXPECT_FALSE(files.gameFile.IsOpen());
+      EXPECT_FALSE(files.scratchFile.IsOpen());
+    }
+  }
+}
+
+TEST(Rewrite, KeepsTheCollectionsModeBits) {
+  ScratchFolder folder;
+  testing::WriteGameFile("Game.dat", FilledGames({"A", "C"}));
+  ::chmod("Game.dat", 0604);
+  Collection files;
+  files.Apply(Kind::kInsert, 0, Filled("B", 9));
+  EXPECT_EQ(0604u, ModeOf("Game.dat"));
+  files.Apply(Kind::kRemove, 0, Filled("", 0));
+  EXPECT_EQ(0604u, ModeOf("Game.dat"));
+}
+
+TEST(Rewrite, ALinkedCollectionStaysALink) {
+  ScratchFolder folder;
+  ::mkdir("store", 0755);
+  testing::WriteGameFile("store/games.dat", FilledGames({"A", "C"}));
+  ASSERT_EQ(0, ::symlink("store/games.dat", "Game.dat"));
+  Collection files;
+  files.Apply(Kind::kInsert, 0, Filled("B", 9));
+  struct stat info {};
+  ASSERT_EQ(0, ::lstat("Game.dat", &info));
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ("store/games.dat", std::filesystem::read_symlink("Game.dat").string());
+  const auto old = FilledGames({"A", "C"});
+  EXPECT_BYTES(BytesOf({old[0], Filled("B", 9), old[1]}), ReadBytes("store/games.dat"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator("store"), std::filesystem::directory_iterator()));
+}
+
+TEST(Rewrite, ACollectionNamedInAnotherCaseStaysOneFile) {
+  ScratchFolder folder;
+  testing::WriteGameFile("GAME.DAT", FilledGames({"A", "C"}));
+  Collection files;
+  files.Apply(Kind::kReplace, 0, Filled("D", 9));
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  EXPECT_EQ((std::set<std::string>{"Deter.pee", "GAME.DAT"}), names);
+  EXPECT_BYTES(BytesOf({FilledGames({"A", "C"})[1], Filled("D", 9)}), ReadBytes("GAME.DAT"));
+}
+
+TEST(Rewrite, ADamagedCollectionIsNotRewritten) {
+  for (const Kind kind : {Kind::kInsert, Kind::kRemove, Kind::kReplace}) {
+    ScratchFolder folder;
+    const std::string damaged = BytesOf(FilledGames({"A", "B"})) + std::string(100, 'x');
+    WriteBytes("Game.dat", damaged);
+    Collection files;
+    EXPECT_EQ(failure::kDamagedFile, FailureCode([&] { files.Apply(kind, 0, Filled("C", 1)); }));
+    EXPECT_BYTES(damaged, ReadBytes("Game.dat"));
+  }
+}
+
+TEST(Rewrite, AMissingCollectionIsNotCreated) {
+  ScratchFolder folder;
+  Collection files;
+  EXPECT_EQ(failure::kFileNotFound, FailureCode([&] { files.Apply(Kind::kInsert, 0, Filled("C", 1)); }));
+  EXPECT_FALSE(FileExists("Game.dat"));
+}
+
+// Larger than the copy buffer and the name reads, so that both go round more than once.
+constexpr int kManyRecords = 600;
+
+std::vector<GameRecord> ManyGames(int count) {
+  std::vector<GameRecord> games;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "GAME %04d", 2 * i);  // odd numbers go between
+    games.push_back(Filled(name, static_cast<unsigned>(i)));
+  }
+  return games;
+}
+
+TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
+  const auto old = ManyGames(kManyRecords);
+  const GameRecord record = Filled("GAME 0501", 5);  // goes in at 251
+  std::vector<GameRecord> expected = old;
+  expected.insert(expected.begin() + 251, record);
+  for (const int error : {EXDEV, ENOSYS, EINVAL, EOPNOTSUPP, 0}) {
+    SCOPED_TRACE(error);
+    ScratchFolder folder;
+    testing::WriteGameFile("Game.dat", old);
+    FaultyCalls calls;
+    calls.FailEvery(Call::kCopyFileRange, error);
+    Collection files;
+    files.Apply(Kind::kInsert, 0, record);
+    EXPECT_BYTES(BytesOf(expected), ReadBytes("Game.dat"));
+    EXPECT_EQ(1, calls.Count(Call::kCopyFileRange)) << "asked the kernel again after it could not";
+    EXPECT_GT(calls.Succeeded(Call::kPwrite), 2);
+  }
+}
+
+// A link to another file system: the scratch file cannot be renamed there, so the new
+// collection is built again beside the link's target and renamed over it.
+TEST(Rewrite, ReplacesALinkToAnotherFileSystem) {
+  ScratchFolder folder;
+  struct stat here {};
+  struct stat shm {};
+  if (::stat(".", &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const std::string store = "/dev/shm/cheatfolio-" + std::to_string(::getpid());
+  ::mkdir(store.c_str(), 0755);
+  const std::string target = store + "/games.dat";
+  const auto old = FilledGames({"A", "C"});
+  testing::WriteGameFile(target, old);
+  ::chmod(target.c_str(), 0640);
+  ASSERT_EQ(0, ::symlink(target.c_str(), "Game.dat"));
+  const ino_t inodeBefore = InodeOf(target);
+  {
+    Collection files;
+    files.Apply(Kind::kInsert, 0, Filled("B", 9));
+  }
+  EXPECT_BYTES(BytesOf({old[0], Filled("B", 9), old[1]}), ReadBytes(target));
+  EXPECT_NE(inodeBefore, InodeOf(target)) << "copied in place although a rename was possible";
+  EXPECT_EQ(0640u, ModeOf(target));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(store), std::filesystem::directory_iterator()));
+  EXPECT_EQ("", ReadBytes("Deter.pee"));
+  std::filesystem::remove_all(store);
+}
+
+// Where no file can be made beside the collection either, the flushed scratch file is copied
+// over the collection in place.
+TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
+  const auto old = ManyGames(kManyRecords);
+  struct Step {
+    Kind kind;
+    RecordNumber position;
+    std::vector<GameRecord> expected;
+  };
+  std::vector<GameRecord> grown = old;
+  grown.insert(grown.begin() + 251, Filled("GAME 0501", 5));
+  std::vector<GameRecord> shrunk = old;
+  shrunk.erase(shrunk.begin() + 3);
+  const Step steps[] = {{Kind::kInsert, 0, grown}, {Kind::kRemove, 3, shrunk}};
+  for (const Step& step : steps) {
+    ScratchFolder folder;
+    testing::WriteGameFile("Game.dat", old);
+    const ino_t inodeBefore = InodeOf("Game.dat");
+    FaultyCalls calls;
+    calls.FailEvery(Call::kRename, EXDEV);
+    calls.FailOpenOf(".cheatfolio-new", EACCES);
+    Collection files;
+    files.Apply(step.kind, step.position, Filled("GAME 0501", 5));
+    EXPECT_BYTES(BytesOf(step.expected), ReadBytes("Game.dat"));
+    EXPECT_EQ(inodeBefore, InodeOf("Game.dat"));
+    EXPECT_EQ("", ReadBytes("Deter.pee"));
+    EXPECT_FALSE(FileExists("Game.dat.cheatfolio-new"));
+  }
+}
+
+// Every write, copy, flush, close and rename of a rewrite fails in turn. Each time the program
+// ends with the failure's code, no failed call is tried again, and the collection is whole: the
+// old one when the rename had not happened, else the new one.
+TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
+  const auto old = ManyGames(300);
+  const GameRecord record = Filled("GAME 0301", 5);
+  struct Operation {
+    Kind kind;
+    RecordNumber position;
+    std::vector<GameRecord> expected;
+  };
+  std::vector<GameRecord> inserted = old;
+  inserted.insert(inserted.begin() + 151, record);
+  std::vector<GameRecord> removed = old;
+  removed.erase(removed.begin() + 100);
+  std::vector<GameRecord> replaced = removed;
+  replaced.insert(replaced.begin() + 150, record);
+  const Operation operations[] = {
+      {Kind::kInsert, 0, inserted}, {Kind::kRemove, 100, removed}, {Kind::kReplace, 100, replaced}};
+  struct Fault {
+    Call call;
+    int error;
+    std::set<int> codes;
+  };
+  const Fault faults[] = {
+      {Call::kPread, EIO, {failure::kReadFault}},
+      {Call::kPwrite, ENOSPC, {failure::kDiskFull}},
+      {Call::kPwrite, 0, {failure::kDiskFull}},  // a short write
+      {Call::kPwrite, EIO, {failure::kWriteFault}},
+      {Call::kCopyFileRange, ENOSPC, {failure::kDiskFull}},
+      {Call::kCopyFileRange, EIO, {failure::kWriteFault}},
+      {Call::kFsync, ENOSPC, {failure::kDiskFull}},
+      {Call::kFsync, EIO, {failure::kWriteFault}},
+      {Call::kClose, ENOSPC, {failure::kDiskFull}},
+      {Call::kClose, EIO, {failure::kGeneralFailure}},
+      {Call::kRename, ENOSPC, {failure::kDiskFull}},
+      {Call::kRename, EIO, {failure::kWriteFault}},
+      {Call::kFchmod, EIO, {failure::kWriteFault}},
+      {Call::kOpen, ENOSPC, {failure::kDiskFull}},
+      {Call::kOpen, EIO, {failure::kWriteFault, failure::kGeneralFailure}},
+      {Call::kUnlink, EIO, {failure::kGeneralFailure}},
+  };
+  const std::string oldBytes = BytesOf(old);
+  ScratchFolder folder;
+  for (const bool inKernel : {true, false}) {
+    for (const Operation& operation : operations) {
+      const std::string newBytes = BytesOf(operation.expected);
+      for (const Fault& fault : faults) {
+        if (fault.call == Call::kCopyFileRange && !inKernel) continue;
+        for (int nth = 1;; ++nth) {
+          SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(operation.kind) << " call "
+                                            << static_cast<int>(fault.call) << " error " << fault.error
+                                            << " nth " << nth << (inKernel ? " in kernel" : " buffered"));
+          WriteBytes("Game.dat", oldBytes);
+          WriteBytes("Deter.pee", "");
+          int code = 0;
+          bool renamed = false;
+          int callsMade = 0;
+          bool struck = false;
+          {
+            FaultyCalls calls;
+            if (!inKernel) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
+            calls.FailNth(fault.call, nth, fault.error);
+            Collection files;
+            code = FailureCode([&] { files.Apply(operation.kind, operation.position, record); });
+            renamed = calls.Succeeded(Call::kRename) > 0;
+            callsMade = calls.Count(fault.call);
+            struck = calls.Struck();
+          }
+          if (!struck) {
+            EXPECT_EQ(0, code);
+            EXPECT_BYTES(newBytes, ReadBytes("Game.dat"));
+            // A removal copies inside the kernel without reading names or writing a record.
+            const bool mayBeAbsent = operation.kind == Kind::kRemove && inKernel &&
+                                     (fault.call == Call::kPread || fault.call == Call::kPwrite);
+            if (!mayBeAbsent) {
+              EXPECT_GT(nth, 1) << "the rewrite never made this call";
+            }
+            if (fault.call == Call::kFsync) {
+              EXPECT_GE(nth - 1, 2) << "the new file and its folder are flushed";
+            }
+            break;
+          }
+          EXPECT_TRUE(fault.codes.contains(code)) << "code " << code;
+          EXPECT_BYTES(renamed ? newBytes : oldBytes, ReadBytes("Game.dat"));
+          if (fault.call != Call::kClose && fault.call != Call::kUnlink) {
+            EXPECT_EQ(nth, callsMade) << "a failed call was made again";
+          }
+          if (nth > 40) {
+            ADD_FAILURE() << "more calls than a rewrite makes";
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A child rewrites a collection of a few thousand records to and fro until it is killed at a
+// random moment: whatever the moment, "Game.dat" is the whole old or the whole new collection.
+TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
+  ScratchFolder folder;
+  constexpr int kRecords = 2000;
+  constexpr int kKills = 30;
+  const auto games = ManyGames(kRecords);
+  const GameRecord record = Filled("GAME 2001", 5);  // goes in at 1001
+  std::vector<GameRecord> grown = games;
+  grown.insert(grown.begin() + 1001, record);
+  const std::string smaller = BytesOf(games);
+  const std::string larger = BytesOf(grown);
+  WriteBytes("Game.dat", smaller);
+  WriteBytes("Deter.pee", "");
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> pause(0, 30000);  // microseconds
+  int seenSmaller = 0;
+  int seenLarger = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(20);  // never outlives a parent that failed to kill it
+      try {
+        Collection files;
+        for (;;) {
+          OpenRecordFile(files.gameFile);
+          if (RecordCount(files.gameFile) == kRecords) {
+            InsertInOrder(files.gameFile, files.scratchFile, record);
+          } else {
+            RemoveRecordAt(files.gameFile, files.scratchFile, 1001);
+          }
+        }
+      } catch (...) {
+      }
+      ::_exit(1);
+    }
+    ::usleep(static_cast<useconds_t>(pause(random)));
+    ASSERT_EQ(0, ::kill(child, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child stopped by itself";
+    const std::string now = ReadBytes("Game.dat");
+    ASSERT_TRUE(now == smaller || now == larger) << "after kill " << kill << ": " << now.size() << " bytes";
+    (now == smaller ? seenSmaller : seenLarger)++;
+  }
+  ::testing::Test::RecordProperty("smaller", seenSmaller);
+  ::testing::Test::RecordProperty("larger", seenLarger);
+}
+
+}  // namespace
+}  // namespace cheatfolio

@@ -1,0 +1,174 @@
+#include "support/faulty_calls.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace cheatfolio::testing {
+
+namespace {
+
+FaultyCalls* active = nullptr;
+
+const SystemCalls& Real() { return RealSystemCalls(); }
+
+// Runs `real` unless the plan fails this call: then errno is the planned error and the call
+// returns `failed`, or it returns `zero` for a planned error of 0.
+template <typename Result, typename Real>
+Result Run(Call call, int error, Result failed, Result zero, Real real) {
+  if (error == 0) {
+    active->Done(call, false);
+    return zero;
+  }
+  if (error > 0) {
+    active->Done(call, false);
+    errno = error;
+    return failed;
+  }
+  const Result result = real();
+  active->Done(call, result != failed);
+  return result;
+}
+
+template <typename Result, typename Real>
+Result Run(Call call, Result failed, Result zero, Real real) {
+  return Run(call, active->Next(call), failed, zero, real);
+}
+
+int Open(const char* path, int flags, mode_t mode) {
+  int error = active->Next(Call::kOpen);
+  if (error < 0) error = active->OpenError(path);
+  return Run(Call::kOpen, error, -1, -1, [&] { return Real().open(path, flags, mode); });
+}
+
+int Close(int fd) {
+  const int error = active->Next(Call::kClose);
+  // Linux closes the descriptor also when close reports an error.
+  const int result = Real().close(fd);
+  return Run(Call::kClose, error, -1, -1, [&] { return result; });
+}
+
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return Run(Call::kPread, ssize_t{-1}, ssize_t{0}, [&] { return Real().pread(fd, buffer, size, offset); });
+}
+
+ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+  return Run(Call::kPwrite, ssize_t{-1}, ssize_t{0}, [&] { return Real().pwrite(fd, buffer, size, offset); });
+}
+
+ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
+  return Run(Call::kCopyFileRange, ssize_t{-1}, ssize_t{0},
+             [&] { return Real().copy_file_range(in, inOffset, out, outOffset, size, flags); });
+}
+
+int Fstat(int fd, struct stat* info) {
+  return Run(Call::kFstat, -1, -1, [&] { return Real().fstat(fd, info); });
+}
+
+int Lstat(const char* path, struct stat* info) {
+  return Run(Call::kLstat, -1, -1, [&] { return Real().lstat(path, info); });
+}
+
+int Fsync(int) {
+  return Run(Call::kFsync, -1, -1, [] { return 0; });
+}
+
+int Fchmod(int fd, mode_t mode) {
+  return Run(Call::kFchmod, -1, -1, [&] { return Real().fchmod(fd, mode); });
+}
+
+int Fchown(int fd, uid_t owner, gid_t group) {
+  return Run(Call::kFchown, -1, -1, [&] { return Real().fchown(fd, owner, group); });
+}
+
+int Ftruncate(int fd, off_t size) {
+  return Run(Call::kFtruncate, -1, -1, [&] { return Real().ftruncate(fd, size); });
+}
+
+int Fallocate(int fd, int mode, off_t offset, off_t size) {
+  return Run(Call::kFallocate, -1, -1, [&] { return Real().fallocate(fd, mode, offset, size); });
+}
+
+int Rename(const char* from, const char* to) {
+  return Run(Call::kRename, -1, -1, [&] { return Real().rename(from, to); });
+}
+
+int Unlink(const char* path) {
+  return Run(Call::kUnlink, -1, -1, [&] { return Real().unlink(path); });
+}
+
+char* Realpath(const char* path, char* resolved) {
+  return Run(Call::kRealpath, static_cast<char*>(nullptr), static_cast<char*>(nullptr),
+             [&] { return Real().realpath(path, resolved); });
+}
+
+int Flock(int fd, int operation) {
+  return Run(Call::kFlock, -1, -1, [&] { return Real().flock(fd, operation); });
+}
+
+const SystemCalls kFaultyCalls = {
+    .open = Open,
+    .close = Close,
+    .pread = Pread,
+    .pwrite = Pwrite,
+    .copy_file_range = CopyFileRange,
+    .fstat = Fstat,
+    .lstat = Lstat,
+    .fsync = Fsync,
+    .fchmod = Fchmod,
+    .fchown = Fchown,
+    .ftruncate = Ftruncate,
+    .fallocate = Fallocate,
+    .rename = Rename,
+    .unlink = Unlink,
+    .realpath = Realpath,
+    .flock = Flock,
+};
+
+const FaultyCalls* Install(FaultyCalls* calls) {
+  if (active != nullptr) throw std::logic_error("one FaultyCalls at a time");
+  active = calls;
+  return calls;
+}
+
+}  // namespace
+
+FaultyCalls::FaultyCalls() : scope_((Install(this), kFaultyCalls)) { everyError_.fill(-1); }
+
+FaultyCalls::~FaultyCalls() { active = nullptr; }
+
+void FaultyCalls::FailNth(Call call, int nth, int error) {
+  faultCall_ = call;
+  faultNth_ = nth;
+  faultError_ = error;
+}
+
+void FaultyCalls::FailEvery(Call call, int error) { everyError_[Index(call)] = error; }
+
+void FaultyCalls::FailOpenOf(const std::string& suffix, int error) {
+  openSuffix_ = suffix;
+  openError_ = error;
+}
+
+int FaultyCalls::Next(Call call) {
+  const int count = ++counts_[Index(call)];
+  if (call == faultCall_ && count == faultNth_) {
+    struck_ = true;
+    return faultError_;
+  }
+  return everyError_[Index(call)];
+}
+
+void FaultyCalls::Done(Call call, bool succeeded) {
+  if (succeeded) ++successes_[Index(call)];
+}
+
+int FaultyCalls::OpenError(const char* path) const {
+  const std::string name = path;
+  const bool matches = !openSuffix_.empty() && name.size() >= openSuffix_.size() &&
+                       name.compare(name.size() - openSuffix_.size(), openSuffix_.size(), openSuffix_) == 0;
+  return matches ? openError_ : -1;
+}
+
+}  // namespace cheatfolio::testing

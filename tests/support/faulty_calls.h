@@ -1,0 +1,61 @@
+// System calls for tests of the record layer: every call is counted, and a chosen call can be
+// made to fail.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "db/system_calls.h"
+
+namespace cheatfolio::testing {
+
+enum class Call {
+  kOpen, kClose, kPread, kPwrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod, kFchown,
+  kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kCount
+};
+
+// Installs its calls for its lifetime (one at a time). Without a fault planned the real calls
+// run, except that fsync only counts: a test does not need the disk, and killing a process
+// loses nothing that is in the page cache.
+class FaultyCalls {
+ public:
+  FaultyCalls();
+  ~FaultyCalls();
+  FaultyCalls(const FaultyCalls&) = delete;
+  FaultyCalls& operator=(const FaultyCalls&) = delete;
+
+  // The `nth` call (from 1) of `call` fails with `error`; an error of 0 makes a read, write or
+  // copy return 0 instead. A close closes the descriptor before it reports the error.
+  void FailNth(Call call, int nth, int error);
+  // Every call of `call` fails so (a lasting condition, besides the one planned fault).
+  void FailEvery(Call call, int error);
+  // Every open of a path that ends in `suffix` fails with `error`.
+  void FailOpenOf(const std::string& suffix, int error);
+
+  int Count(Call call) const { return counts_[Index(call)]; }
+  int Succeeded(Call call) const { return successes_[Index(call)]; }
+  // Whether the fault planned by FailNth has happened.
+  bool Struck() const { return struck_; }
+
+  // For the calls themselves: the error to fail this call with, or -1 to run it.
+  int Next(Call call);
+  void Done(Call call, bool succeeded);
+  int OpenError(const char* path) const;
+
+ private:
+  static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
+
+  std::array<int, static_cast<std::size_t>(Call::kCount)> counts_{};
+  std::array<int, static_cast<std::size_t>(Call::kCount)> successes_{};
+  Call faultCall_ = Call::kCount;
+  int faultNth_ = 0;
+  int faultError_ = 0;
+  std::array<int, static_cast<std::size_t>(Call::kCount)> everyError_;
+  bool struck_ = false;
+  std::string openSuffix_;
+  int openError_ = 0;
+  ScopedSystemCalls scope_;
+};
+
+}  // namespace cheatfolio::testing
