@@ -43,6 +43,8 @@ void ShowTitle(Console& console) {
 
 int RunCheatfolio(ProgramState& state) {
   Console& console = state.console;
+  // Before any file is created or truncated: a second run in this folder ends here.
+  LockCollection(state.Lock);
   HideCursor(console);
   console.ClearWindow();
   ShowTitle(console);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/collection_lock.h"
 #include "db/file_names.h"
 #include "db/game_record.h"
 #include "db/record_file.h"
@@ -33,6 +34,8 @@ struct ProgramState {
   std::string PrinterPort;  // at most kPrinterPortCapacity bytes
   RecordFile GameFile;
   RecordFile ScratchFile;
+  // Held for the whole run, so that no second run rewrites the collection beside this one.
+  CollectionLock Lock;
 };
 
 }  // namespace cheatfolio

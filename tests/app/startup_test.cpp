@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,50 @@ TEST(Startup, Failures) {
     EXPECT_EQ(c.code, run.failureCode) << c.what;
     EXPECT_EQ(c.scratchLeft, FileExists("Deter.pee")) << c.what;
   }
+}
+
+TEST(Startup, ASecondRunInTheFolderEndsBeforeTouchingAnyFile) {
+  ScratchFolder folder;
+  WriteCollection();
+  WriteBytes("Deter.pee", "left by a rewrite");
+  const std::string games = ReadBytes("Game.dat");
+  // The first run holds the collection from another process, as a second cheatfolio meets it.
+  int ready[2], done[2];
+  ASSERT_EQ(0, ::pipe(ready));
+  ASSERT_EQ(0, ::pipe(done));
+  const pid_t first = ::fork();
+  if (first == 0) {
+    CollectionLock lock;
+    LockCollection(lock);
+    char byte = 1;
+    if (::write(ready[1], &byte, 1) != 1 || ::read(done[0], &byte, 1) != 1) ::_exit(1);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(1, ::read(ready[0], &byte, 1));
+  StartupRun second;
+  second.terminal.Type("x").Key(keys::kEsc);
+  try {
+    RunCheatfolio(second.state);
+    ADD_FAILURE() << "the second run went on";
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(5, failure.Code());
+    EXPECT_EQ("cheatfolio: another cheatfolio is using this collection.", FailureSentence(failure, "cheatfolio"));
+  }
+  // It ended before the title: no key read, no file created, truncated or erased.
+  EXPECT_EQ(2u, second.terminal.KeysLeft());
+  EXPECT_EQ("left by a rewrite", ReadBytes("Deter.pee"));
+  EXPECT_EQ(games, ReadBytes("Game.dat"));
+  ASSERT_EQ(1, ::write(done[1], &byte, 1));
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  // With the first run gone the collection opens as usual.
+  StartupRun third;
+  third.terminal.Type("x").Key(keys::kEsc);
+  third.Start();
+  EXPECT_EQ(0, third.exitCode);
+  for (const int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 TEST(Startup, MissingConfigurationLeavesTheTitleScreen) {
