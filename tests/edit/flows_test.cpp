@@ -258,25 +258,19 @@ TEST(AddGame, CuesBeepBeforeTheCodesAndTheFanfareBeforeTheDescription) {
 
 // ---- Editing ----
 
-std::vector<KeyEvent> EditKeepingFields(KeyEvent answer) {
+// Y in the box, `answers` to the four prompts (each ended by Enter), a key, `codes` typed at the
+// start of the codes page, Esc, a key, Esc in the description, and `save` at the question.
+std::vector<KeyEvent> Edit(std::string_view answers, std::string_view codes = "", KeyEvent save = KeyEvent::Char('y')) {
   std::vector<KeyEvent> keys{KeyEvent::Char('y')};
-  Append(keys, Typed({"\r\r\r\r", "x", "!"}));
+  Append(keys, Typed({answers, "x", codes}));
   keys.push_back(keys::kEsc);
   Type(keys, "x");
   keys.push_back(keys::kEsc);
-  keys.push_back(answer);
+  keys.push_back(save);
   return keys;
 }
 
-std::vector<KeyEvent> EditRenaming(std::string_view name) {
-  std::vector<KeyEvent> keys{KeyEvent::Char('Y')};
-  Append(keys, Typed({name, "\r\r\r\r", "x"}));
-  keys.push_back(keys::kEsc);
-  Type(keys, "x");
-  keys.push_back(keys::kEsc);
-  Type(keys, "Y");
-  return keys;
-}
+std::vector<KeyEvent> EditKeepingFields(KeyEvent save) { return Edit("\r\r\r\r", "!", save); }
 
 std::vector<KeyEvent> AtRow(int row, std::vector<KeyEvent> flowKeys, KeyEvent command = keys::kAltE) {
   std::vector<KeyEvent> keys(static_cast<std::size_t>(row - 1), keys::kDown);
@@ -316,7 +310,7 @@ TEST(EditGame, NAtTheSaveQuestionOrNoYesInTheBoxChangesNothing) {
 
 TEST(EditGame, ANewNameIsUpperCasedAndTheGameMovesToItsPlace) {
   FlowFixture f(GamesWithCodes());
-  f.Browse(AtRow(1, EditRenaming("delta")));
+  f.Browse(AtRow(1, Edit("delta\r\r\r\r")));
   EXPECT_EQ((std::vector<std::string>{"BRAVO", "CHARLIE", "DELTA"}), NamesOf(f.Saved()));
   GameRecord renamed = f.games[0];
   renamed.Name.Assign("DELTA");
@@ -325,7 +319,7 @@ TEST(EditGame, ANewNameIsUpperCasedAndTheGameMovesToItsPlace) {
 
 TEST(EditGame, ANameAnotherGameBearsIsAcceptedAndTheEditedOneGoesAfterIt) {
   FlowFixture f(GamesWithCodes());
-  f.Browse(AtRow(1, EditRenaming("charlie")));
+  f.Browse(AtRow(1, Edit("charlie\r\r\r\r")));
   const std::vector<GameRecord> saved = f.Saved();
   EXPECT_EQ((std::vector<std::string>{"BRAVO", "CHARLIE", "CHARLIE"}), NamesOf(saved));
   EXPECT_EQ("Core", saved[1].Company.Text());
@@ -336,13 +330,7 @@ TEST(EditGame, OfSeveralGamesOfOneNameTheFirstIsEditedWhicheverTheCursorWasOn) {
   std::vector<GameRecord> games = {testing::MakeGame({"ECHO", "First", "", "", {}, {}}),
                                    testing::MakeGame({"ECHO", "Second", "", "", {}, {}})};
   FlowFixture f(games);
-  std::vector<KeyEvent> flow{KeyEvent::Char('y')};
-  Append(flow, Typed({"\rNew maker\r\r\r", "x"}));
-  flow.push_back(keys::kEsc);
-  Type(flow, "x");
-  flow.push_back(keys::kEsc);
-  Type(flow, "y");
-  f.Browse(AtRow(2, flow));
+  f.Browse(AtRow(2, Edit("\rNew maker\r\r\r")));
   const std::vector<GameRecord> saved = f.Saved();
   ASSERT_EQ(2u, saved.size());
   EXPECT_EQ("Second", saved[0].Company.Text());
@@ -351,13 +339,7 @@ TEST(EditGame, OfSeveralGamesOfOneNameTheFirstIsEditedWhicheverTheCursorWasOn) {
 
 TEST(EditGame, BlanksReplaceAField) {
   FlowFixture f(GamesWithCodes());
-  std::vector<KeyEvent> flow{KeyEvent::Char('y')};
-  Append(flow, Typed({"\r   \r\r\r", "x"}));
-  flow.push_back(keys::kEsc);
-  Type(flow, "x");
-  flow.push_back(keys::kEsc);
-  Type(flow, "y");
-  f.Browse(AtRow(3, flow));
+  f.Browse(AtRow(3, Edit("\r   \r\r\r")));
   EXPECT_EQ("   ", f.Saved()[2].Company.Text());
 }
 
