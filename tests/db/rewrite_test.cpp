@@ -336,9 +336,12 @@ TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
   }
 }
 
-// Every write, copy, flush, close and rename of a rewrite fails in turn. Each time the program
+// Every write, copy, flush, close and rename of a rewrite fails in turn: copying inside the
+// kernel, through the buffer, and by way of a file beside the collection. Each time the program
 // ends with the failure's code, no failed call is tried again, and the collection is whole: the
-// old one when the rename had not happened, else the new one.
+// old one when no rename into its place had happened, else the new one.
+enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour };
+
 TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
   const auto old = ManyGames(300);
   const GameRecord record = Filled("GAME 0301", 5);
@@ -380,7 +383,8 @@ TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
   };
   const std::string oldBytes = BytesOf(old);
   ScratchFolder folder;
-  for (const bool inKernel : {true, false}) {
+  for (const Way way : {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour}) {
+    const bool inKernel = way != Way::kBufferCopy;
     for (const Operation& operation : operations) {
       const std::string newBytes = BytesOf(operation.expected);
       for (const Fault& fault : faults) {
@@ -388,7 +392,7 @@ TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
         for (int nth = 1;; ++nth) {
           SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(operation.kind) << " call "
                                             << static_cast<int>(fault.call) << " error " << fault.error
-                                            << " nth " << nth << (inKernel ? " in kernel" : " buffered"));
+                                            << " nth " << nth << " way " << static_cast<int>(way));
           WriteBytes("Game.dat", oldBytes);
           WriteBytes("Deter.pee", "");
           int code = 0;
@@ -398,6 +402,7 @@ TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
           {
             FaultyCalls calls;
             if (!inKernel) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
+            if (way == Way::kThroughNeighbour) calls.FailRenameOf("Deter.pee", EXDEV);
             calls.FailNth(fault.call, nth, fault.error);
             Collection files;
             code = FailureCode([&] { files.Apply(operation.kind, operation.position, record); });
@@ -420,6 +425,7 @@ TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
             break;
           }
           EXPECT_TRUE(fault.codes.contains(code)) << "code " << code;
+          EXPECT_FALSE(FileExists("Game.dat.cheatfolio-new"));
           EXPECT_BYTES(renamed ? newBytes : oldBytes, ReadBytes("Game.dat"));
           if (fault.call != Call::kClose && fault.call != Call::kUnlink) {
             EXPECT_EQ(nth, callsMade) << "a failed call was made again";
