@@ -66,8 +66,8 @@ std::string Describe(const std::string& bytes) {
 // Exact bytes, shown as records when they differ.
 #define EXPECT_BYTES(expected, actual)                                                        \
   do {                                                                                        \
-    const std::string expectedBytes = (expected);                                             \
-    const std::string actualBytes = (actual);                                                 \
+    const std::string& expectedBytes = (expected);                                            \
+    const std::string& actualBytes = (actual);                                                \
     EXPECT_TRUE(expectedBytes == actualBytes)                                                 \
         << "expected " << Describe(expectedBytes) << "\n  actual " << Describe(actualBytes); \
   } while (false)
@@ -343,7 +343,7 @@ TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
 enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour };
 
 TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
-  const auto old = ManyGames(300);
+  const auto old = ManyGames(250);  // more names than one read brings in
   const GameRecord record = Filled("GAME 0301", 5);
   struct Operation {
     Kind kind;
@@ -389,14 +389,14 @@ TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
       const std::string newBytes = BytesOf(operation.expected);
       for (const Fault& fault : faults) {
         if (fault.call == Call::kCopyFileRange && !inKernel) continue;
+        bool renamed = false;
         for (int nth = 1;; ++nth) {
           SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(operation.kind) << " call "
                                             << static_cast<int>(fault.call) << " error " << fault.error
                                             << " nth " << nth << " way " << static_cast<int>(way));
-          WriteBytes("Game.dat", oldBytes);
+          if (nth == 1 || renamed) WriteBytes("Game.dat", oldBytes);
           WriteBytes("Deter.pee", "");
           int code = 0;
-          bool renamed = false;
           int callsMade = 0;
           bool struck = false;
           {
@@ -457,7 +457,8 @@ TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> pause(0, 30000);  // microseconds
+  // Microseconds: from before the child's first rewrite to well into its third or fourth.
+  std::uniform_int_distribution<int> pause(0, 30000);
   int seenSmaller = 0;
   int seenLarger = 0;
   for (int kill = 0; kill < kKills; ++kill) {
