@@ -25,7 +25,9 @@ void LockCollection(CollectionLock& lock, const std::string& folder, std::source
   const int fd = Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   StopOnOsError(fd < 0, folder, FileOp::kLock, false, where);
   // flock, not fcntl: a lock of flock belongs to this open folder, not to the process, so no
-  // other descriptor this process opens or closes on the folder can drop it.
+  // other descriptor this process opens or closes on the folder can drop it. An NFS client
+  // turns flock into a lock that wants the file open for writing, which a folder cannot be:
+  // there the lock fails with the operating system's error rather than go untaken.
   if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int osError = errno;
     Sys().close(fd);

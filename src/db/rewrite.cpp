@@ -308,7 +308,11 @@ bool ReplaceThroughNeighbour(const std::string& target, const RecordFile& gameFi
                              const RecordFile& scratchFile, const OldFile& old, off_t newSize) {
   const std::string& name = gameFile.Name();
   const std::string neighbour = target + kNeighbourSuffix;
-  Sys().unlink(neighbour.c_str());  // left by a run that stopped half-way; never in place
+  // One left by a run that stopped half-way was never put in place.
+  if (Sys().unlink(neighbour.c_str()) != 0 && errno != ENOENT) {
+    if (CannotMoveThere(errno)) return false;
+    StopOnOsError(true, name, FileOp::kErase);
+  }
   Descriptor out(Sys().open(neighbour.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (out.Get() < 0 && CannotMoveThere(errno)) return false;
   StopOnOsError(out.Get() < 0, name, FileOp::kCreate);
@@ -316,6 +320,7 @@ bool ReplaceThroughNeighbour(const std::string& target, const RecordFile& gameFi
   Descriptor in(Sys().open(scratchFile.NameOnDisk().c_str(), O_RDONLY | O_CLOEXEC, 0));
   StopOnOsError(in.Get() < 0, scratchFile.Name(), FileOp::kOpen);
   Copier(scratchFile.Name(), name).Copy(in.Get(), 0, out.Get(), 0, newSize);
+  in.Close(scratchFile.Name());
   TakeOwnerAndMode(out.Get(), old, name);
   Flush(out.Get(), name);
   out.Close(name);

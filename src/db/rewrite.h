@@ -4,6 +4,16 @@
 // the program is killed or the machine stops half-way. A failure ends through the failure rule
 // with the collection unchanged.
 //
+// Where the scratch file cannot be renamed into the collection's place (a symbolic link that
+// leads to another file system or to a folder this user may not write), the new collection is
+// copied from the flushed scratch file to a file beside the link's target and that file is
+// renamed over it: just as atomic. Where no file can be made or renamed there either (also
+// when the collection is a mount point), the last resort copies the flushed scratch file over
+// the collection in place: a stop during that copy leaves the collection damaged, but the
+// scratch file then holds the complete new collection, and it is emptied only after the copy
+// is on disk. A collection with a second hard link gets a new file under this name; the other
+// name keeps the old collection.
+//
 // Both files are bound by the caller (the collection to "Game.dat", the scratch file to
 // "Deter.pee") and may be open or closed on entry. Records are moved as bytes, exactly.
 #pragma once

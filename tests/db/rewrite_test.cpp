@@ -66,8 +66,8 @@ std::string Describe(const std::string& bytes) {
 // Exact bytes, shown as records when they differ.
 #define EXPECT_BYTES(expected, actual)                                                        \
   do {                                                                                        \
-    const std::string expectedBytes = (expected);                                             \
-    const std::string actualBytes = (actual);                                                 \
+    const std::string& expectedBytes = (expected);                                            \
+    const std::string& actualBytes = (actual);                                                \
     EXPECT_TRUE(expectedBytes == actualBytes)                                                 \
         << "expected " << Describe(expectedBytes) << "\n  actual " << Describe(actualBytes); \
   } while (false)
@@ -336,11 +336,14 @@ TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
   }
 }
 
-// Every write, copy, flush, close and rename of a rewrite fails in turn. Each time the program
+// Every write, copy, flush, close and rename of a rewrite fails in turn: copying inside the
+// kernel, through the buffer, and by way of a file beside the collection. Each time the program
 // ends with the failure's code, no failed call is tried again, and the collection is whole: the
-// old one when the rename had not happened, else the new one.
+// old one when no rename into its place had happened, else the new one.
+enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour };
+
 TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
-  const auto old = ManyGames(300);
+  const auto old = ManyGames(250);  // more names than one read brings in
   const GameRecord record = Filled("GAME 0301", 5);
   struct Operation {
     Kind kind;
@@ -380,24 +383,26 @@ TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
   };
   const std::string oldBytes = BytesOf(old);
   ScratchFolder folder;
-  for (const bool inKernel : {true, false}) {
+  for (const Way way : {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour}) {
+    const bool inKernel = way != Way::kBufferCopy;
     for (const Operation& operation : operations) {
       const std::string newBytes = BytesOf(operation.expected);
       for (const Fault& fault : faults) {
         if (fault.call == Call::kCopyFileRange && !inKernel) continue;
+        bool renamed = false;
         for (int nth = 1;; ++nth) {
           SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(operation.kind) << " call "
                                             << static_cast<int>(fault.call) << " error " << fault.error
-                                            << " nth " << nth << (inKernel ? " in kernel" : " buffered"));
-          WriteBytes("Game.dat", oldBytes);
+                                            << " nth " << nth << " way " << static_cast<int>(way));
+          if (nth == 1 || renamed) WriteBytes("Game.dat", oldBytes);
           WriteBytes("Deter.pee", "");
           int code = 0;
-          bool renamed = false;
           int callsMade = 0;
           bool struck = false;
           {
             FaultyCalls calls;
             if (!inKernel) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
+            if (way == Way::kThroughNeighbour) calls.FailRenameOf("Deter.pee", EXDEV);
             calls.FailNth(fault.call, nth, fault.error);
             Collection files;
             code = FailureCode([&] { files.Apply(operation.kind, operation.position, record); });
@@ -420,6 +425,7 @@ TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
             break;
           }
           EXPECT_TRUE(fault.codes.contains(code)) << "code " << code;
+          EXPECT_FALSE(FileExists("Game.dat.cheatfolio-new"));
           EXPECT_BYTES(renamed ? newBytes : oldBytes, ReadBytes("Game.dat"));
           if (fault.call != Call::kClose && fault.call != Call::kUnlink) {
             EXPECT_EQ(nth, callsMade) << "a failed call was made again";
@@ -451,7 +457,8 @@ TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE(::testing::Message() << "seed " << seed);
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> pause(0, 30000);  // microseconds
+  // Microseconds: from before the child's first rewrite to well into its third or fourth.
+  std::uniform_int_distribution<int> pause(0, 30000);
   int seenSmaller = 0;
   int seenLarger = 0;
   for (int kill = 0; kill < kKills; ++kill) {

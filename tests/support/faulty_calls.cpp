@@ -91,7 +91,9 @@ int Fallocate(int fd, int mode, off_t offset, off_t size) {
 }
 
 int Rename(const char* from, const char* to) {
-  return Run(Call::kRename, -1, -1, [&] { return Real().rename(from, to); });
+  int error = active->Next(Call::kRename);
+  if (error < 0) error = active->RenameError(from);
+  return Run(Call::kRename, error, -1, -1, [&] { return Real().rename(from, to); });
 }
 
 int Unlink(const char* path) {
@@ -164,11 +166,22 @@ void FaultyCalls::Done(Call call, bool succeeded) {
   if (succeeded) ++successes_[Index(call)];
 }
 
-int FaultyCalls::OpenError(const char* path) const {
-  const std::string name = path;
-  const bool matches = !openSuffix_.empty() && name.size() >= openSuffix_.size() &&
-                       name.compare(name.size() - openSuffix_.size(), openSuffix_.size(), openSuffix_) == 0;
-  return matches ? openError_ : -1;
+namespace {
+
+bool EndsIn(const std::string& name, const std::string& suffix) {
+  return !suffix.empty() && name.size() >= suffix.size() &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+}  // namespace
+
+void FaultyCalls::FailRenameOf(const std::string& suffix, int error) {
+  renameSuffix_ = suffix;
+  renameError_ = error;
+}
+
+int FaultyCalls::OpenError(const char* path) const { return EndsIn(path, openSuffix_) ? openError_ : -1; }
+
+int FaultyCalls::RenameError(const char* from) const { return EndsIn(from, renameSuffix_) ? renameError_ : -1; }
 
 }  // namespace cheatfolio::testing

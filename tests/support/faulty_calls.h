@@ -32,6 +32,8 @@ class FaultyCalls {
   void FailEvery(Call call, int error);
   // Every open of a path that ends in `suffix` fails with `error`.
   void FailOpenOf(const std::string& suffix, int error);
+  // Every rename of a path that ends in `suffix` fails with `error`.
+  void FailRenameOf(const std::string& suffix, int error);
 
   int Count(Call call) const { return counts_[Index(call)]; }
   int Succeeded(Call call) const { return successes_[Index(call)]; }
@@ -42,6 +44,7 @@ class FaultyCalls {
   int Next(Call call);
   void Done(Call call, bool succeeded);
   int OpenError(const char* path) const;
+  int RenameError(const char* from) const;
 
  private:
   static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
@@ -55,6 +58,8 @@ class FaultyCalls {
   bool struck_ = false;
   std::string openSuffix_;
   int openError_ = 0;
+  std::string renameSuffix_;
+  int renameError_ = 0;
   ScopedSystemCalls scope_;
 };
 
