@@ -58,7 +58,11 @@ std::string Describe(const std::string& bytes) {
     const std::string record = bytes.substr(at, kRecordSize);
     GameRecord game{};
     std::memcpy(&game, record.data(), record.size());
-    text += "[" + std::string(game.Name.Text()) + " #" + std::to_string(std::hash<std::string>{}(record) % 10000) + "]";
+    text += '[';
+    text += game.Name.Text();
+    text += " #";
+    text += std::to_string(std::hash<std::string>{}(record) % 10000);
+    text += ']';
   }
   return text + " " + std::to_string(bytes.size()) + " bytes";
 }
