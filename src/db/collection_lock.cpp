@@ -11,6 +11,14 @@
 
 namespace cheatfolio {
 
+namespace {
+
+bool LocksUnsupported(int osError) {
+  return osError == EBADF || osError == ENOLCK || osError == EINVAL || osError == EOPNOTSUPP;
+}
+
+}  // namespace
+
 CollectionLock::~CollectionLock() { Release(); }
 
 void CollectionLock::Release() {
@@ -25,15 +33,17 @@ void LockCollection(CollectionLock& lock, const std::string& folder, std::source
   const int fd = Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   StopOnOsError(fd < 0, folder, FileOp::kLock, false, where);
   // flock, not fcntl: a lock of flock belongs to this open folder, not to the process, so no
-  // other descriptor this process opens or closes on the folder can drop it. An NFS client
-  // turns flock into a lock that wants the file open for writing, which a folder cannot be:
-  // there the lock fails with the operating system's error rather than go untaken.
+  // other descriptor this process opens or closes on the folder can drop it.
   if (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int osError = errno;
     Sys().close(fd);
     if (osError == EWOULDBLOCK) {
       StopOnFileError(failure::kAccessDenied, folder, FileOp::kLock, osError, where);
     }
+    // A file system that keeps no such locks: an NFS client turns flock into a lock that wants
+    // the file open for writing, which a folder cannot be. A collection there is still the
+    // user's to use, one run at a time as before; the lock is not held.
+    if (LocksUnsupported(osError)) return;
     errno = osError;
     StopOnOsError(true, folder, FileOp::kLock, false, where);
   }

@@ -8,6 +8,7 @@
 #include "db/failure_codes.h"
 #include "db/record_file.h"
 #include "db/rewrite.h"
+#include "support/faulty_calls.h"
 #include "support/fixtures.h"
 
 namespace cheatfolio {
@@ -73,6 +74,22 @@ TEST(CollectionLock, MissingFolderIsAPathFailure) {
     EXPECT_EQ(failure::kFileNotFound, failure.Code());
     EXPECT_EQ(FileOp::kLock, failure.Op());
   }
+}
+
+TEST(CollectionLock, AFileSystemWithoutLocksRunsUnlockedButOtherErrorsStop) {
+  ScratchFolder folder;
+  // An NFS client refuses flock on a folder with EBADF; others answer ENOLCK or EOPNOTSUPP.
+  for (const int error : {EBADF, ENOLCK, EOPNOTSUPP}) {
+    testing::FaultyCalls calls;
+    calls.FailEvery(testing::Call::kFlock, error);
+    CollectionLock lock;
+    LockCollection(lock);
+    EXPECT_FALSE(lock.Held()) << error;
+  }
+  testing::FaultyCalls calls;
+  calls.FailEvery(testing::Call::kFlock, EIO);
+  CollectionLock lock;
+  EXPECT_THROW(LockCollection(lock), FileFailure);
 }
 
 }  // namespace
