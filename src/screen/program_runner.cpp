@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "screen/cp437.h"
+#include "screen/real_speaker.h"
 #include "screen/real_terminal.h"
 
 namespace cheatfolio {

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <string>
 
+#include "screen/real_speaker.h"
+
 namespace cheatfolio {
 
 namespace {
@@ -72,6 +74,7 @@ void OnResize(int) {
 }
 
 void OnEndingSignal(int signal) {
+  SilenceConsoleSpeakerNow();
   GiveBack();
   // The action there was before (the default, or a sanitizer's report) finishes the job.
   ::sigaction(signal, &taken.previous[static_cast<std::size_t>(signal)], nullptr);
@@ -241,13 +244,6 @@ KeyEvent RealTerminal::ReadKey() {
       }
     }
     if (watched[0].revents != 0) ReadAvailable();
-  }
-}
-
-void RealSpeaker::Pause(int milliseconds) {
-  if (milliseconds <= 0) return;
-  timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
 

@@ -51,14 +51,4 @@ class RealTerminal : public Terminal {
 // Writes all of `bytes` to a descriptor, as far as it takes them.
 void WriteFully(int fd, std::string_view bytes);
 
-// The speaker. Pauses really wait; tones are not sounded yet.
-class RealSpeaker : public Speaker {
- public:
-  // Audible tones come later (a sound device); until then Tone and Silence are the place for
-  // them and do nothing, so the screens keep their timing through Pause.
-  void Tone(int /*hertz*/) override {}
-  void Silence() override {}
-  void Pause(int milliseconds) override;
-};
-
 }  // namespace cheatfolio
