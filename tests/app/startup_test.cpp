@@ -27,9 +27,23 @@ using testing::WriteGameFile;
 
 using NoOutput = testing::CapturedOutput;
 
+// The headless speaker, keeping the screen that was shown at each pause.
+struct WatchingSpeaker : Speaker {
+  explicit WatchingSpeaker(HeadlessTerminal& t) : terminal(t) {}
+  void Tone(int hertz) override { terminal.Tone(hertz); }
+  void Silence() override { terminal.Silence(); }
+  void Pause(int milliseconds) override {
+    screensAtPauses.push_back(terminal.Shown());
+    terminal.Pause(milliseconds);
+  }
+  HeadlessTerminal& terminal;
+  std::vector<ScreenImage> screensAtPauses;
+};
+
 struct StartupRun {
   HeadlessTerminal terminal;
-  Console console{terminal, terminal};
+  WatchingSpeaker speaker{terminal};
+  Console console{terminal, speaker};
   NoOutput output;
   ProgramState state{console, output};
   int exitCode = -1;
@@ -85,6 +99,15 @@ TEST(Startup, NormalRunFromTitleToExit) {
   const auto& events = run.terminal.Events();
   const auto lastKey = std::find(events.rbegin(), events.rend(), "key");
   EXPECT_EQ(std::vector<std::string>(lastKey.base(), events.end()), kExitCue);
+  // The start cue sounds over the title screen, before the blue start screen is drawn; the exit
+  // cue over the reset screen, blank light grey on black, before the cursor is shown again.
+  const std::vector<ScreenImage>& atPauses = run.speaker.screensAtPauses;
+  ASSERT_EQ(4u, atPauses.size());
+  for (const std::size_t pause : {0u, 1u}) testing::ExpectGolden(atPauses[pause], "title");
+  for (const std::size_t pause : {2u, 3u}) {
+    for (const Cell& cell : atPauses[pause].cells) ASSERT_EQ((Cell{' ', 7, 0}), cell);
+    EXPECT_FALSE(atPauses[pause].cursorVisible);
+  }
   // The screen is left blank light grey on black with the cursor shown at the top left.
   const ScreenImage& screen = run.console.Screen();
   for (const Cell& cell : screen.cells) ASSERT_EQ((Cell{' ', 7, 0}), cell);

@@ -20,6 +20,7 @@
 #include "db/failure.h"
 #include "db/record_file.h"
 #include "db/text_file.h"
+#include "screen/furniture.h"
 
 namespace cheatfolio {
 namespace {
@@ -262,6 +263,26 @@ TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(Drain(err[0]), "prog: there is no terminal to run in; start it from a terminal window.\n");
   ::close(err[0]);
+}
+
+TEST(ProgramRunner, CuesKeepTheirTimeAndPrintNothingWhereTheyCannotSound) {
+  // This machine has no sound card and the pseudo-terminal is no virtual console: the speaker
+  // falls back to silence. The cues still take their time, and no sound library says a word on
+  // standard error, which would be the user's screen.
+  const PtyRun run = RunInPty(
+      [](Console& console) {
+        console.GetKey();
+        const auto started = std::chrono::steady_clock::now();
+        CueFanfare(console);
+        CueExit(console);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        return static_cast<int>(took.count() / 10);  // in hundredths of a second
+      },
+      "k");
+  EXPECT_GE(run.exitCode, 60);
+  EXPECT_LE(run.exitCode, 64);
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(run.standardOutput, "");
 }
 
 }  // namespace
