@@ -1,6 +1,6 @@
 // Both programs in a pseudo-terminal, from their real main sequences, where a file call can wait
-// without end: a printer port or "CONFIG.GAM" that is a FIFO, a "CONFIG.GAM" that never ends.
-// Ctrl-C must end every wait as it ends a key wait.
+// without end: a printer port or "CONFIG.GAM" that is a FIFO, a "CONFIG.GAM" that never ends, a
+// port that is the user's own terminal. Ctrl-C must end every wait as it ends a key wait.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +33,8 @@ constexpr const char* kCtrlC = "\x03";
 constexpr const char* kEsc = "\x1b";
 // The title's key, Enter on the first game of the list, P in its information screen.
 const std::vector<std::string> kToPrint = {"x", "\r", "p"};
+// Escape codes a record from someone else's collection could carry: retitle, clear the screen.
+constexpr const char* kHostileCode = "\x1b]0;PWNED\x07\x1b[2J";
 
 int RunCheatfolioBody(Console& console) {
   DescriptorOutput output;  // standard output is a pipe here
@@ -95,7 +97,7 @@ TEST(BlockingFiles, CtrlCEndsEveryWaitAndNothingWaitsWithoutEnd) {
   for (const BlockingCase& test : cases) {
     SCOPED_TRACE(test.name);
     ScratchFolder folder;
-    WriteGameFile("Game.dat", {MakeGame({"DOOM", "id", "Shooter", "PC", {"IDDQD"}, {}})});
+    WriteGameFile("Game.dat", {MakeGame({"DOOM", "id", "Shooter", "PC", {kHostileCode}, {}})});
     test.setUp();
     const std::string collection = ReadBytes("Game.dat");
     testing::PtyScript script;
@@ -124,6 +126,25 @@ TEST(BlockingFiles, CtrlCEndsEveryWaitAndNothingWaitsWithoutEnd) {
       heldReader = -1;
     }
   }
+}
+
+// A printout onto the user's own terminal passes over the screen: shown as text, and the next
+// screen is drawn in full over it, not only the cells the renderer believed had changed.
+TEST(BlockingFiles, APrintoutToTheTerminalIsDrawnOverTheScreenAndTheScreenComesBackWhole) {
+  ScratchFolder folder;
+  WriteGameFile("Game.dat", {MakeGame({"DOOM", "id", "Shooter", "PC", {kHostileCode}, {}})});
+  testing::PtyScript script;
+  script.keys = {kToPrint[0], kToPrint[1], kToPrint[2], kEsc, kEsc};
+  script.beforeKeys = [](const std::string& terminalName) { WriteBytes("CONFIG.GAM", terminalName + "\r\n"); };
+  const PtyRun run = testing::RunInPty(RunCheatfolioBody, ExplainCheatfolioEnd, script);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardError, "");
+  // The record's escape codes never reach the terminal as they stand.
+  EXPECT_EQ(run.terminal.find("\x1b]0;PWNED"), std::string::npos);
+  // The escape byte is drawn as code page 437's arrow, the bell byte as a bell.
+  const std::size_t printed = run.terminal.find("\u2190]0;PWNED");
+  ASSERT_NE(printed, std::string::npos) << run.terminal;
+  EXPECT_NE(run.terminal.find("\x1b[0m\x1b[2J", printed), std::string::npos) << run.terminal.substr(printed);
 }
 
 }  // namespace
