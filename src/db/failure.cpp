@@ -127,7 +127,9 @@ std::string FailureLine(const FileFailure& failure) {
 
 std::string FailureSentence(const FileFailure& failure, const std::string& program) {
   const std::string& name = failure.FileName();
-  const std::string quoted = "\"" + (name.empty() ? std::string("standard output") : EscapedName(name)) + "\"";
+  std::string quoted = "\"";
+  quoted += name.empty() ? std::string("standard output") : EscapedName(name);
+  quoted += '"';
   if (!failure.Refusal().empty()) {
     return program + ": will not " + failure.RefusedAction() + " " + quoted + ": " + failure.Refusal() + ".";
   }
