@@ -5,6 +5,7 @@
 
 #include "app/browse_games.h"
 #include "app/config.h"
+#include "db/break_check.h"
 #include "screen/furniture.h"
 
 namespace cheatfolio {
@@ -43,6 +44,8 @@ void ShowTitle(Console& console) {
 
 int RunCheatfolio(ProgramState& state) {
   Console& console = state.console;
+  // Ctrl-C while a file call blocks (a FIFO, a stalled printer) ends the run as it does at a key.
+  const ScopedBreakCheck breakCheck([&console] { console.CheckBreak(); });
   // Before any file is created or truncated: a second run in this folder ends here.
   LockCollection(state.Lock);
   HideCursor(console);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "db/failure_codes.h"
+#include "db/quoted_name.h"
 
 namespace cheatfolio {
 
@@ -26,13 +27,15 @@ bool ParentExists(const std::string& path) {
 }  // namespace
 
 FileFailure::FileFailure(int code, std::string location, std::string fileName, FileOp op,
-                         int osError)
+                         int osError, std::string refusedAction, std::string refusal)
     : std::runtime_error("file operation failed"),
       code_(code),
       location_(std::move(location)),
       fileName_(std::move(fileName)),
       op_(op),
-      osError_(osError) {}
+      osError_(osError),
+      refusedAction_(std::move(refusedAction)),
+      refusal_(std::move(refusal)) {}
 
 // The one table from operating-system errors to failure codes.
 int FailureCodeFor(int osError, FileOp op, bool device, const std::string& path) {
@@ -101,6 +104,11 @@ void StopOnFileError(int code, const std::string& fileName, FileOp op, int osErr
   throw FileFailure(code, LocationOf(where), fileName, op, osError);
 }
 
+void RefuseFile(int code, const std::string& fileName, FileOp op, const std::string& action,
+                const std::string& why, std::source_location where) {
+  throw FileFailure(code, LocationOf(where), fileName, op, 0, action, why);
+}
+
 void StopOnOsError(bool failed, const std::string& fileName, FileOp op, bool device,
                    std::source_location where) {
   if (!failed) return;
@@ -118,6 +126,13 @@ std::string FailureLine(const FileFailure& failure) {
 }
 
 std::string FailureSentence(const FileFailure& failure, const std::string& program) {
+  const std::string& name = failure.FileName();
+  std::string quoted = "\"";
+  quoted += name.empty() ? std::string("standard output") : EscapedName(name);
+  quoted += '"';
+  if (!failure.Refusal().empty()) {
+    return program + ": will not " + failure.RefusedAction() + " " + quoted + ": " + failure.Refusal() + ".";
+  }
   if (failure.Op() == FileOp::kLock && failure.OsError() == EWOULDBLOCK) {
     return program + ": another cheatfolio is using this collection.";
   }
@@ -132,7 +147,6 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
     case FileOp::kErase: action = "could not erase"; break;
     case FileOp::kLock: action = "could not lock"; break;
   }
-  const std::string& name = failure.FileName();
   std::string reason;
   if (failure.Code() == kDamagedFile) {
     reason = "the file ends in the middle of a game record, so it is damaged or is not a game file";
@@ -143,7 +157,7 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
   } else {
     reason = "error " + std::to_string(failure.Code());
   }
-  return program + ": " + action + " \"" + (name.empty() ? "standard output" : name) + "\": " + reason + ".";
+  return program + ": " + action + " " + quoted + ": " + reason + ".";
 }
 
 }  // namespace cheatfolio

@@ -14,13 +14,18 @@ enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kErase, kLock 
 // everything the failure line and the explaining sentence need.
 class FileFailure : public std::runtime_error {
  public:
-  FileFailure(int code, std::string location, std::string fileName, FileOp op, int osError);
+  FileFailure(int code, std::string location, std::string fileName, FileOp op, int osError,
+              std::string refusedAction = "", std::string refusal = "");
 
   int Code() const { return code_; }
   const std::string& Location() const { return location_; }
   const std::string& FileName() const { return fileName_; }
   FileOp Op() const { return op_; }
   int OsError() const { return osError_; }
+  // What the program itself refused to do ("print to") and why, before trying the operation;
+  // both empty when it was tried.
+  const std::string& RefusedAction() const { return refusedAction_; }
+  const std::string& Refusal() const { return refusal_; }
 
  private:
   int code_;
@@ -28,6 +33,8 @@ class FileFailure : public std::runtime_error {
   std::string fileName_;
   FileOp op_;
   int osError_;
+  std::string refusedAction_;
+  std::string refusal_;
 };
 
 // The failure code of an operating-system error met by an operation. `device` is true when the
@@ -38,6 +45,12 @@ int FailureCodeFor(int osError, FileOp op, bool device, const std::string& path)
 // Ends the program with `code` unless it is 0. The location names the calling place.
 void StopOnFileError(int code, const std::string& fileName, FileOp op, int osError = 0,
                      std::source_location where = std::source_location::current());
+
+// Ends the program with `code` without trying the operation: the sentence says that the program
+// will not do `action` ("print to") with the file, and `why`.
+[[noreturn]] void RefuseFile(int code, const std::string& fileName, FileOp op, const std::string& action,
+                             const std::string& why,
+                             std::source_location where = std::source_location::current());
 
 // Checks the outcome of an operating-system call: when `failed`, ends the program with the code
 // that errno maps to.
@@ -51,7 +64,8 @@ std::string LocationOf(const std::source_location& where);
 std::string FailureLine(const FileFailure& failure);
 
 // One plain sentence for the user: which file and what went wrong. Each program adds what to do
-// about its own files.
+// about its own files. The name is shown escaped (EscapedName): it may come from a file that
+// travelled with the collection.
 std::string FailureSentence(const FileFailure& failure, const std::string& program);
 
 }  // namespace cheatfolio

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "db/break_check.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/record_file.h"
@@ -17,6 +19,21 @@ namespace {
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kCtrlZ = 26;
+// How far behind the kept characters the first line's end is looked for. A line that runs on
+// further (a link to /dev/zero, a FIFO fed without end) is taken as cut there: what was read
+// is used and nothing more is read.
+constexpr std::size_t kLineEndSearch = 4096;
+
+// An open that retries a call interrupted by a signal (SIGWINCH, or SIGINT while no break is
+// asked for): an interruption is no failure of the file. Ctrl-C ends the program through the
+// break check instead.
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  for (;;) {
+    CheckForBreak();
+    const int fd = ::open(path, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
 
 bool IsDevice(int fd) {
   struct stat info {};
@@ -32,7 +49,8 @@ TextFile::~TextFile() {
 void TextFile::OpenForReading(const std::string& name, std::source_location where) {
   name_ = name;
   const std::string onDisk = ExistingNameFor(name);
-  const int fd = ::open(onDisk.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO blocks here until someone writes to it.
+  const int fd = OpenRetrying(onDisk.c_str(), O_RDONLY | O_CLOEXEC);
   StopOnOsError(fd < 0, name_, FileOp::kOpen, false, where);
   fd_ = fd;
   owned_ = true;
@@ -41,7 +59,8 @@ void TextFile::OpenForReading(const std::string& name, std::source_location wher
 
 void TextFile::OpenForWriting(const std::string& name, std::source_location where) {
   name_ = name;
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  // A FIFO blocks here until someone reads it; a printer device may block too.
+  const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   StopOnOsError(fd < 0, name_, FileOp::kCreate, false, where);
   fd_ = fd;
   owned_ = true;
@@ -59,22 +78,27 @@ std::string TextFile::ReadFirstLine(std::size_t capacity, std::source_location w
   if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kRead, 0, where);
   std::string line;
   char chunk[256];
-  for (;;) {
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+  for (std::size_t left = capacity + kLineEndSearch; left > 0;) {
+    CheckForBreak();
+    const ssize_t n = ::read(fd_, chunk, std::min(sizeof chunk, left));
     if (n < 0 && errno == EINTR) continue;
     StopOnOsError(n < 0, name_, FileOp::kRead, device_, where);
     if (n == 0) return line;
+    left -= static_cast<std::size_t>(n);
     for (ssize_t i = 0; i < n; ++i) {
       const char c = chunk[i];
       if (c == kCarriageReturn || c == kLineFeed || c == kCtrlZ) return line;
       if (line.size() < capacity) line += c;
     }
   }
+  return line;
 }
 
 void TextFile::Write(std::string_view bytes, std::source_location where) {
   if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kWrite, 0, where);
   while (!bytes.empty()) {
+    CheckForBreak();
+    // A FIFO whose reader has stopped reading, or a stalled printer, blocks here.
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     StopOnOsError(n <= 0, name_, FileOp::kWrite, device_, where);

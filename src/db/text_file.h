@@ -1,5 +1,6 @@
 // Text files: the configuration file and the printer port. Each operation checks its outcome
-// and ends the program through StopOnFileError when it fails.
+// and ends the program through StopOnFileError when it fails. A call interrupted by a signal is
+// tried again, after the break check (db/break_check.h) has had its chance to end the program.
 #pragma once
 
 #include <source_location>
@@ -25,7 +26,9 @@ class TextFile {
   void Attach(int fd, const std::string& name);
 
   // The first line: up to, not including, the first CR, LF or Ctrl-Z, or to the end of the
-  // file; at most `capacity` characters of it are kept. Nothing behind the line is read.
+  // file; at most `capacity` characters of it are kept. The line's end is looked for only a
+  // bounded way behind them, so a file without end (a link to /dev/zero) cannot hold the
+  // program; nothing behind the line is needed.
   std::string ReadFirstLine(std::size_t capacity,
                             std::source_location where = std::source_location::current());
   void Write(std::string_view bytes, std::source_location where = std::source_location::current());

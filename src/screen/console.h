@@ -70,9 +70,14 @@ class Console {
   TextWindow Window() const { return {left_, top_, right_, bottom_}; }
   // Shows the screen on the terminal now.
   void Present();
+  // Something other than the console has written to the terminal (a printout that landed on the
+  // screen): the next Present draws every cell, whatever the terminal was believed to show.
+  void RedrawInFull() { terminal_.Forget(); }
+  // Ends the program as Ctrl-Break does when it has been pressed: for work outside the console
+  // (a file call that blocked) to call when it was interrupted.
+  void CheckBreak();
 
  private:
-  void CheckBreak();
   [[noreturn]] void StopOnBreak();
   void Put(std::uint8_t ch);
   void NextRow();

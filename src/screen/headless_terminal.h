@@ -31,6 +31,7 @@ class HeadlessTerminal : public Terminal, public Speaker {
   KeyEvent ReadKey() override;
   bool BreakRequested() override { return breakRequested_; }
   void Bell() override { events_.push_back("bell"); }
+  void Forget() override { ++forgets_; }
 
   void Tone(int hertz) override { events_.push_back("tone " + std::to_string(hertz)); }
   void Silence() override { events_.push_back("silence"); }
@@ -41,12 +42,15 @@ class HeadlessTerminal : public Terminal, public Speaker {
   void ClearEvents() { events_.clear(); }
   const ScreenImage& Shown() const { return shown_; }
   int Presents() const { return presents_; }
+  // How often the console said that the device's own picture was lost (RedrawInFull).
+  int Forgets() const { return forgets_; }
 
  private:
   std::deque<KeyEvent> script_;
   std::vector<std::string> events_;
   ScreenImage shown_{};
   int presents_ = 0;
+  int forgets_ = 0;
   bool breakRequested_ = false;
 };
 

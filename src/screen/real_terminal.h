@@ -26,6 +26,7 @@ class RealTerminal : public Terminal {
   KeyEvent ReadKey() override;
   bool BreakRequested() override;
   void Bell() override;
+  void Forget() override { renderer_.Invalidate(); }
 
   // Gives the terminal back: leaves the alternate screen, shows the cursor, resets colours,
   // autowrap and the Alt setting, restores the modes and the signal handlers. Idempotent.

@@ -54,6 +54,8 @@ class Terminal {
   // True once Ctrl-Break has been pressed; it ends the program at the next key read or write.
   virtual bool BreakRequested() = 0;
   virtual void Bell() = 0;
+  // What the device shows is no longer what was presented: the next Present shows all of it.
+  virtual void Forget() {}
 };
 
 class Speaker {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "db/break_check.h"
 #include "db/failure.h"
 #include "db/file_names.h"
 #include "db/record_file.h"
@@ -21,6 +22,8 @@ bool Exists(const std::string& name) {
 }  // namespace
 
 int RunPrinterSetup(Console& console) {
+  // Ctrl-C while a file call blocks (a "CONFIG.GAM" that is a FIFO) ends the run as at a key.
+  const ScopedBreakCheck breakCheck([&console] { console.CheckBreak(); });
   console.ClearWindow();
   console.WriteText("What port is your printer connected to? ");
   const std::string answer = console.ReadLine(kPrinterPortCapacity);

@@ -1,8 +1,11 @@
 #include "view/print_game.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/printer_port.h"
+#include "core/standard_output.h"
 #include "db/text_file.h"
 #include "view/page_viewer.h"
 
@@ -16,32 +19,49 @@ constexpr int kPrintoutLines = 65;
 // The lines of the layout besides the page lines themselves.
 constexpr int kFixedLines = 10;
 
-// The stream of one printout: the printer port, or standard output when no port is named.
+// The stream of one printout: a file or device, or a standard output (the program's own, or the
+// screen when the port names the user's terminal).
 class Printout {
  public:
-  explicit Printout(ProgramState& state) : standardOutput_(state.standardOutput) {
-    toStandardOutput_ = state.PrinterPort.empty();
-    if (!toStandardOutput_) port_.OpenForWriting(state.PrinterPort);
+  explicit Printout(ProgramState& state) : console_(state.console) {
+    const PrinterDestination destination = ChoosePrinterDestination(state.PrinterPort);
+    switch (destination.kind) {
+      case PrinterDestination::Kind::kStandardOutput:
+        output_ = &state.standardOutput;
+        break;
+      case PrinterDestination::Kind::kScreen:
+        // Written to the terminal as it stands the printout would blank the screen and could
+        // carry a record's escape codes to it; over the screen model it is shown as text.
+        screen_.emplace(state.console);
+        output_ = &*screen_;
+        break;
+      case PrinterDestination::Kind::kFile:
+        port_.OpenForWriting(destination.path);
+        break;
+    }
   }
 
   void Line(std::string_view text) {
     std::string line(text);
     line += kLineEnd;
-    if (toStandardOutput_) {
-      standardOutput_.Write(line);
+    if (output_ != nullptr) {
+      output_->Write(line);
     } else {
       port_.Write(line);
     }
   }
 
   void Close() {
-    if (!toStandardOutput_) port_.Close();
+    if (output_ == nullptr) port_.Close();
+    // The terminal showed the printout; the screen its caller draws next must replace it all.
+    if (output_ != nullptr && output_->IsScreen()) console_.RedrawInFull();
   }
 
  private:
-  StandardOutput& standardOutput_;
+  Console& console_;
+  StandardOutput* output_ = nullptr;  // none when the printout goes to port_
+  std::optional<ScreenOutput> screen_;
   TextFile port_;
-  bool toStandardOutput_ = false;
 };
 
 void PrintPage(Printout& printout, const TextPage& page, int lastUsed) {

@@ -5,7 +5,11 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "app/config.h"
 #include "db/failure_codes.h"
+#include "setup/prnsetup.h"
+#include "view/print_game.h"
+#include "view/view_bench.h"
 
 namespace cheatfolio {
 namespace {
@@ -36,6 +40,35 @@ TEST(CheatfolioEnding, SaysWhatToDoAboutItsOwnMissingFiles) {
   EXPECT_EQ(EndingOf(failure::kFileNotFound, "out/p.txt", FileOp::kOpen, ENOENT).sentence,
             "cheatfolio: could not open \"out/p.txt\": No such file or directory.");
   EXPECT_EQ(EndingOf(failure::kDiskFull, "Game.dat", FileOp::kWrite, ENOSPC).code, 101);
+}
+
+// A "CONFIG.GAM" that travels with a collection names the port; its bytes must not reach the
+// user's terminal as escape codes through the sentence on standard error.
+TEST(CheatfolioEnding, ANameIsQuotedWithItsControlBytesEscaped) {
+  testing::ViewBench bench({});
+  testing::WriteBytes("CONFIG.GAM", "/nonexistent/\033]0;PWNED\007\033[2J\r\n");
+  ReadConfig(bench.state);
+  try {
+    PrintGame(bench.state);
+    ADD_FAILURE() << "printing into a missing folder went through";
+  } catch (const FileFailure& failure) {
+    EXPECT_EQ(CheatfolioEnding(failure).sentence,
+              "cheatfolio: could not create \"/nonexistent/\\033]0;PWNED\\007\\033[2J\": No such file or "
+              "directory.");
+  }
+  // Every kind of byte, in both programs: DEL, a C1 control in UTF-8 (CSI), a byte that is no
+  // UTF-8, and a backslash are escaped; a UTF-8 letter stays.
+  const std::string name = "a\\b\x7F\xC2\x9B" "2J\x82" "caf\xC3\xA9\t";
+  const std::string quoted = "\"a\\\\b\\177\\302\\2332J\\202caf\xC3\xA9\\011\"";
+  EXPECT_EQ(EndingOf(failure::kAccessDenied, name, FileOp::kCreate, EACCES).sentence,
+            "cheatfolio: could not create " + quoted + ": Permission denied.");
+  try {
+    StopOnFileError(failure::kAccessDenied, name, FileOp::kCreate, EACCES);
+  } catch (...) {
+    const std::optional<EarlyEnd> end = ExplainPrnsetupEnd(std::current_exception());
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->sentence, "prnsetup: could not create " + quoted + ": Permission denied.");
+  }
 }
 
 TEST(CheatfolioEnding, OtherExceptionsAreNotItsToExplain) {

@@ -2,9 +2,6 @@
 // out, the exit codes, and the modes given back.
 #include "screen/program_runner.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -21,21 +17,14 @@
 #include "db/record_file.h"
 #include "db/text_file.h"
 #include "screen/furniture.h"
+#include "support/pty_run.h"
 
 namespace cheatfolio {
 namespace {
 
-constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[?7l";
-constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
-
-struct PtyRun {
-  int exitCode = -1;    // when the child exited
-  int signal = 0;       // when a signal ended it
-  std::string terminal;  // every byte the child wrote to its terminal
-  std::string standardOutput;
-  std::string standardError;
-  termios modesAfter{};
-};
+using testing::kGiveBack;
+using testing::kTakeOver;
+using testing::PtyRun;
 
 std::string Drain(int fd) {
   std::string text;
@@ -43,19 +32,6 @@ std::string Drain(int fd) {
   ssize_t n;
   while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
   return text;
-}
-
-// Reads the terminal's output until `until` has appeared in it, or the child has closed it.
-void ReadTerminal(int master, std::string& terminal, std::string_view until) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (terminal.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd watched{master, POLLIN, 0};
-    if (::poll(&watched, 1, 100) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) return;
-    terminal.append(buffer, static_cast<std::size_t>(n));
-  }
 }
 
 // Failed file operations end the way the programs end them; every other exception is unknown.
@@ -69,44 +45,12 @@ std::optional<EarlyEnd> ExplainFileFailures(std::exception_ptr error) {
   }
 }
 
-// Runs `body` in a child whose controlling terminal is a fresh 80 x 25 pseudo-terminal, with
-// standard output and standard error on pipes. Once the terminal is taken over, `keys` are typed
-// and `signal` (if not 0) is sent.
+// Runs `body` in a pseudo-terminal; `keys` are typed and `signal` (if not 0) is sent.
 PtyRun RunInPty(const std::function<int(Console&)>& body, std::string_view keys, int signal = 0) {
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  winsize size{25, 80, 0, 0};
-  int master = -1;
-  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::_exit(RunInRealTerminal("prog", body, ExplainFileFailures));
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  PtyRun run;
-  ReadTerminal(master, run.terminal, kTakeOver);
-  ReadTerminal(master, run.terminal, "\x1b[?25");  // the first frame ends with the cursor
-  if (!keys.empty()) {
-    EXPECT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  if (signal != 0) ::kill(child, signal);
-  ReadTerminal(master, run.terminal, "\x1b[?1049l");
-  ReadTerminal(master, run.terminal, "\n");  // whatever follows the give-back on its line
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ReadTerminal(master, run.terminal, "\x01");  // the rest, up to the closed end
-  ::tcgetattr(master, &run.modesAfter);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.standardOutput = Drain(out[0]);
-  run.standardError = Drain(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  ::close(master);
-  return run;
+  testing::PtyScript script;
+  if (!keys.empty()) script.keys.emplace_back(keys);
+  script.signal = signal;
+  return testing::RunInPty(body, ExplainFileFailures, script);
 }
 
 bool EndsWith(const std::string& text, std::string_view end) { return text.ends_with(end); }

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "db/failure.h"
+#include "support/screen_text.h"
 #include "view/view_bench.h"
 
 namespace cheatfolio {
@@ -198,6 +206,111 @@ TEST(PrintGame, Failures) {
   });
   EXPECT_EQ(code, 5);
   EXPECT_EQ(ReadBytes(kPort), "kept");
+}
+
+std::set<std::string> FolderNames() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Whether some screen the terminal was shown has `text` on one of its rows.
+bool EverShown(const testing::RecordingTerminal& terminal, const std::string& text) {
+  for (const ScreenImage& image : terminal.images) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (testing::RowText(image, row).find(text) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+// Ports that name the collection's own files are refused before anything is opened; the others
+// are opened under the name a UTF-8 tool shows, or, for the user's terminal, drawn on the screen.
+TEST(PrintGame, PortsThatAreRefusedConvertedOrShownOnTheScreen) {
+  const std::string refusedCollection =
+      "it is the collection itself; choose another port with prnsetup.";
+  struct PortCase {
+    const char* name;
+    std::string port;
+    std::function<void()> setUp;
+    int code;                     // 0: the print goes through
+    std::string sentence;         // of a refused port
+    std::optional<std::string> created;  // the file the print made, by its name on disk
+  };
+  const std::vector<PortCase> cases = {
+      {"Game.dat by name", "Game.dat", [] {}, 5,
+       "cheatfolio: will not print to \"Game.dat\": " + refusedCollection, std::nullopt},
+      {"Game.dat in another case", "gAME.DAT", [] {}, 5,
+       "cheatfolio: will not print to \"gAME.DAT\": " + refusedCollection, std::nullopt},
+      {"Game.dat through a link", "printer", [] { ASSERT_EQ(::symlink("Game.dat", "printer"), 0); }, 5,
+       "cheatfolio: will not print to \"printer\": " + refusedCollection, std::nullopt},
+      {"Game.dat by a path", "./Game.dat", [] {}, 5,
+       "cheatfolio: will not print to \"./Game.dat\": " + refusedCollection, std::nullopt},
+      // "@" stands for the folder's absolute path.
+      {"Game.dat that does not exist yet, by its folder's path", "@/GAME.DAT", [] { ::unlink("Game.dat"); }, 5,
+       "", std::nullopt},
+      {"Deter.pee", "Deter.pee", [] {}, 5,
+       "cheatfolio: will not print to \"Deter.pee\": it is the collection's scratch file; choose another "
+       "port with prnsetup.",
+       std::nullopt},
+      {"a NUL in the name", std::string("LPT\0" "1", 5), [] {}, 3,
+       "cheatfolio: will not print to \"LPT\\0001\": the name holds a NUL byte, which no file name can "
+       "hold; choose another port with prnsetup.",
+       std::nullopt},
+      {"a code page 437 e acute", "caf\x82.txt", [] {}, 0, "", "caf\xC3\xA9.txt"},
+      {"a UTF-8 e acute", "caf\xC3\xA9.txt", [] {}, 0, "", "caf\xC3\xA9.txt"},
+      {"the user's terminal", "/dev/tty", [] {}, 0, "", std::nullopt},
+  };
+  // The locale's form of a name is UTF-8 here, whatever the test runs under.
+  const char* savedLocale = std::getenv("LC_ALL");
+  const std::string previousLocale = savedLocale != nullptr ? savedLocale : "";
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  for (const PortCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    ViewBench bench({MakeGame({"Doom", "id", "Shooter", "PC", {"IDDQD"}, {}})});
+    WriteBytes(kScratchFileName, "scratch");
+    test.setUp();
+    const std::set<std::string> before = FolderNames();
+    const bool hadCollection = FileExists(kGameFileName);
+    const std::string collection = hadCollection ? ReadBytes(kGameFileName) : "";
+    bench.state.CurrentGame = MakeGame({"Doom", "id", "Shooter", "PC", {"\x1b]0;PWNED\x07"}, {}});
+    bench.state.PrinterPort = test.port;
+    if (test.port.starts_with('@')) bench.state.PrinterPort.replace(0, 1, bench.folder.Path());
+    int code = 0;
+    try {
+      PrintGame(bench.state);
+    } catch (const FileFailure& failure) {
+      code = failure.Code();
+      if (!test.sentence.empty()) {
+        EXPECT_EQ(FailureSentence(failure, "cheatfolio"), test.sentence);
+      }
+    }
+    EXPECT_EQ(code, test.code);
+    EXPECT_EQ(FileExists(kGameFileName), hadCollection);
+    if (hadCollection) {
+      EXPECT_EQ(ReadBytes(kGameFileName), collection);
+    }
+    EXPECT_EQ(ReadBytes(kScratchFileName), "scratch");
+    std::set<std::string> expected = before;
+    if (test.created) expected.insert(*test.created);
+    EXPECT_EQ(FolderNames(), expected);
+    if (test.created) {
+      EXPECT_EQ(CountLines(ReadBytes(*test.created)), 65);
+    }
+    if (test.port == "/dev/tty") {
+      // Drawn over the screen, escape byte and all as glyphs; the screen after it is drawn whole.
+      EXPECT_TRUE(EverShown(bench.terminal, "From Cheatfolio V1"));
+      EXPECT_TRUE(EverShown(bench.terminal, "\u2190]0;PWNED"));
+      EXPECT_EQ(bench.terminal.Forgets(), 1);
+    } else {
+      EXPECT_EQ(bench.terminal.Forgets(), 0);
+    }
+  }
+  if (savedLocale != nullptr) {
+    ::setenv("LC_ALL", previousLocale.c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
 }
 
 }  // namespace

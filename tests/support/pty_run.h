@@ -1,0 +1,43 @@
+// Runs a program's body in a child whose controlling terminal is a fresh 80 x 25
+// pseudo-terminal, through the real terminal and the runner, and keeps what it left behind.
+#pragma once
+
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/program_runner.h"
+
+namespace cheatfolio::testing {
+
+inline constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[?7l";
+inline constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
+
+struct PtyRun {
+  int exitCode = -1;     // when the child exited
+  int signal = 0;        // when a signal ended it (SIGKILL: it hung and the harness ended it)
+  std::string terminal;  // every byte the child wrote to its terminal
+  std::string standardOutput;
+  std::string standardError;
+  termios modesAfter{};
+};
+
+struct PtyScript {
+  // Typed once the terminal is taken over, one after another with a pause between them, so a
+  // later piece (a Ctrl-C) reaches a program that has got where the earlier ones led.
+  std::vector<std::string> keys;
+  int pauseMilliseconds = 400;
+  // Sent once the keys are typed, when not 0.
+  int signal = 0;
+  // Runs in the parent before the keys, with the name of the child's terminal (/dev/pts/N).
+  std::function<void(const std::string&)> beforeKeys;
+};
+
+// Standard output and standard error are pipes. A child still running ten seconds after the last
+// key is ended by its pid.
+PtyRun RunInPty(const std::function<int(Console&)>& body, const EndExplainer& explain, const PtyScript& script);
+
+}  // namespace cheatfolio::testing
