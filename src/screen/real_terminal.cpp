@@ -1,16 +1,20 @@
 #include "screen/real_terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
 #include <string>
 
 namespace cheatfolio {
@@ -119,6 +123,16 @@ const char* Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
+// The user's locale (LC_ALL, LC_CTYPE, LANG) tells whether high bytes are UTF-8. Asked of a
+// locale object of its own, so that the program's global locale stays "C".
+KeyEncoding EncodingOfLocale() {
+  const locale_t userLocale = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
+  if (userLocale == locale_t{}) return KeyEncoding::kEightBit;  // unknown locale: as "C"
+  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, userLocale), "UTF-8") == 0;
+  ::freelocale(userLocale);
+  return utf8 ? KeyEncoding::kUtf8 : KeyEncoding::kEightBit;
+}
+
 }  // namespace
 
 void WriteFully(int fd, std::string_view bytes) {
@@ -153,10 +167,11 @@ std::unique_ptr<RealTerminal> RealTerminal::Open() {
   ::tcsetattr(fd, TCSADRAIN, &raw);
   WriteFully(fd, kTakeOver);
   return std::unique_ptr<RealTerminal>(
-      new RealTerminal(fd, wake[0], ColourModeFor(Environment("TERM"), Environment("COLORTERM"))));
+      new RealTerminal(fd, wake[0], ColourModeFor(Environment("TERM"), Environment("COLORTERM")), EncodingOfLocale()));
 }
 
-RealTerminal::RealTerminal(int fd, int wakeRead, ColourMode mode) : fd_(fd), wakeRead_(wakeRead), renderer_(mode) {
+RealTerminal::RealTerminal(int fd, int wakeRead, ColourMode mode, KeyEncoding encoding)
+    : fd_(fd), wakeRead_(wakeRead), renderer_(mode), decoder_(encoding) {
   resized = 1;  // the first look at the size
   TakeResize();
 }
@@ -209,7 +224,13 @@ void RealTerminal::ReadAvailable() {
     breakRequested = 1;  // the terminal has gone: the program ends as on Ctrl-Break
     return;
   }
+  lastByte_ = std::chrono::steady_clock::now();
   for (const KeyEvent& key : decoder_.Feed({buffer.data(), static_cast<std::size_t>(n)})) keys_.push_back(key);
+}
+
+int RealTerminal::QuietMilliseconds() const {
+  const auto quiet = std::chrono::steady_clock::now() - lastByte_;
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count());
 }
 
 KeyEvent RealTerminal::ReadKey() {
@@ -225,14 +246,16 @@ KeyEvent RealTerminal::ReadKey() {
       TakeResize();
       if (last_) WriteFully(fd_, renderer_.Frame(*last_, size_));
     }
+    const int wait = decoder_.WaitMilliseconds();
+    const int timeout = wait == kNoTimeLimit ? -1 : std::max(0, wait - QuietMilliseconds());
     std::array<pollfd, 2> watched{{{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}}};
-    const int ready = ::poll(watched.data(), watched.size(), decoder_.Waiting() ? kEscapeWaitMilliseconds : -1);
+    const int ready = ::poll(watched.data(), watched.size(), timeout);
     if (ready < 0) {
       if (errno != EINTR) breakRequested = 1;
       continue;
     }
     if (ready == 0) {
-      for (const KeyEvent& key : decoder_.Timeout()) keys_.push_back(key);
+      for (const KeyEvent& key : decoder_.Pause(QuietMilliseconds())) keys_.push_back(key);
       continue;
     }
     if (watched[1].revents != 0) {

@@ -2,6 +2,7 @@
 // alternate screen, given back as it was found on every way out of the program.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -34,15 +35,17 @@ class RealTerminal : public Terminal {
   void Write(std::string_view bytes);
 
  private:
-  RealTerminal(int fd, int wakeRead, ColourMode mode);
+  RealTerminal(int fd, int wakeRead, ColourMode mode, KeyEncoding encoding);
   void TakeResize();
   void ReadAvailable();
+  int QuietMilliseconds() const;  // since the last byte came
 
   int fd_;
   int wakeRead_;  // the read end of the pipe the signal handlers wake the key loop through
   Renderer renderer_;
   TerminalSize size_{};
   KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point lastByte_;
   std::deque<KeyEvent> keys_;
   std::optional<ScreenImage> last_;  // the last screen presented, to draw again after a resize
   bool restored_ = false;
