@@ -78,6 +78,13 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[21~", KeyEvent::Extended(scan::kF10)},     // all of them, F10
     {"\x1bOM", keys::kEnter},   // xterm, VTE, rxvt: keypad Enter in application keypad mode
 };
+// No key, swallowed whole wherever they come among the keys: every other CSI and SS3 sequence
+// (focus events ESC [ I and ESC [ O, bracketed paste's ESC [ 200~ and ESC [ 201~, SGR mouse
+// reports ESC [ < ... M or m, from xterm and those that follow it when a program turned them on
+// before this one); X10 mouse reports ESC [ M and three bytes of any value; and the control
+// strings OSC ESC ], DCS ESC P, APC ESC _ and PM ESC ^ up to BEL or ESC \ (a reply to a query
+// that another program sent, such as OSC 11 for the background colour, can arrive after that
+// program has ended).
 
 // One decoding step: how many held bytes one key takes, and the key (none when the bytes are
 // dropped). A length of 0 means the bytes so far could still grow into a longer key; `wait` is

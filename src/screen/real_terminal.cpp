@@ -145,19 +145,21 @@ void OnContinue(int) {
   errno = savedErrno;
 }
 
-// Installs `handler` unless the signal was ignored at start.
-void InstallUnlessIgnored(int signal, void (*handler)(int)) {
+// Installs `handler`, unless the signal was ignored at start and `always` is false.
+void InstallHandler(int signal, void (*handler)(int), bool always = false) {
   ::sigaction(signal, nullptr, &taken.previous[Index(signal)]);
-  taken.installed[Index(signal)] = taken.previous[Index(signal)].sa_handler != SIG_IGN;
+  taken.installed[Index(signal)] = always || taken.previous[Index(signal)].sa_handler != SIG_IGN;
   if (taken.installed[Index(signal)]) Install(signal, handler);
 }
 
 void InstallHandlers() {
-  for (const int signal : kEndingSignals) InstallUnlessIgnored(signal, OnEndingSignal);
-  for (const int signal : kStopSignals) InstallUnlessIgnored(signal, OnStopSignal);
-  InstallUnlessIgnored(SIGINT, OnInterrupt);
-  InstallUnlessIgnored(SIGWINCH, OnResize);
-  InstallUnlessIgnored(SIGCONT, OnContinue);
+  for (const int signal : kEndingSignals) InstallHandler(signal, OnEndingSignal);
+  for (const int signal : kStopSignals) InstallHandler(signal, OnStopSignal);
+  InstallHandler(SIGINT, OnInterrupt);
+  // Ignoring these would change nothing but the screen: a resize would go unseen, and a
+  // program continued after a stop would run on with the terminal given back.
+  InstallHandler(SIGWINCH, OnResize, true);
+  InstallHandler(SIGCONT, OnContinue, true);
 }
 
 void UninstallHandlers() {
