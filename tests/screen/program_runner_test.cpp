@@ -275,6 +275,14 @@ TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
 // small stand-in for the shell (so that a stop signal stops it; a process group without a
 // parent in its session would not stop).
 
+// The pseudo-terminals stand in for a terminal window, which says what it is: without TERM the
+// programs refuse to start, and its value picks the colours the expected bytes are written in.
+class TerminalType : public ::testing::Environment {
+  void SetUp() override { ::setenv("TERM", "xterm", 1); }
+};
+[[maybe_unused]] ::testing::Environment* const kTerminalType =
+    ::testing::AddGlobalTestEnvironment(new TerminalType);
+
 // The terminal modes as stty -g shows them, so that a difference is readable.
 std::string SttyG(const termios& modes) {
   char field[16];
