@@ -78,15 +78,31 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[21~", KeyEvent::Extended(scan::kF10)},     // all of them, F10
     {"\x1bOM", keys::kEnter},   // xterm, VTE, rxvt: keypad Enter in application keypad mode
 };
+// No key, swallowed whole wherever they come among the keys: every other CSI and SS3 sequence
+// (focus events ESC [ I and ESC [ O, bracketed paste's ESC [ 200~ and ESC [ 201~, SGR mouse
+// reports ESC [ < ... M or m, from xterm and those that follow it when a program turned them on
+// before this one); X10 mouse reports ESC [ M and three bytes of any value; and the control
+// strings OSC ESC ], DCS ESC P, APC ESC _ and PM ESC ^ up to BEL or ESC \ (a reply to a query
+// that another program sent, such as OSC 11 for the background colour, can arrive after that
+// program has ended).
 
 // One decoding step: how many held bytes one key takes, and the key (none when the bytes are
-// dropped). A length of 0 means the bytes so far could still grow into a longer key.
+// dropped). A length of 0 means the bytes so far could still grow into a longer key; `wait` is
+// then how long they wait for the next byte.
 struct Step {
   std::size_t length = 0;
   std::optional<KeyEvent> key;
+  int wait = kNoTimeLimit;
 };
 
-constexpr Step kIncomplete{};
+constexpr Step Incomplete(int wait) { return {0, std::nullopt, wait}; }
+constexpr Step Dropped(std::size_t length) { return {length, std::nullopt, kNoTimeLimit}; }
+
+// A sequence or string still unfinished at this length is dropped: whatever a terminal sends
+// us is far shorter (a colour reply is two dozen bytes), so its end was lost.
+constexpr std::size_t kLongestSequence = 512;
+
+constexpr char kBell = '\a';
 
 // The PC scan codes of Alt with a letter, by the letter's place on a PC keyboard.
 std::optional<KeyEvent> AltKey(std::uint8_t byte) {
@@ -128,7 +144,7 @@ Extent SequenceExtent(std::string_view bytes) {
   }
   while (i < bytes.size() && IsParameterByte(bytes[i])) ++i;
   while (csi && i < bytes.size() && IsIntermediateByte(bytes[i])) ++i;
-  if (i == bytes.size()) return {};
+  if (i == bytes.size()) return bytes.size() >= kLongestSequence ? Extent{i, false} : Extent{};
   if (IsFinalByte(bytes[i])) return {i + 1};
   return {i, false};  // broken off by a byte that cannot end it: what came before is dropped
 }
@@ -155,25 +171,51 @@ std::optional<KeyEvent> SequenceKey(std::string_view sequence) {
   return std::nullopt;  // unknown: swallowed whole
 }
 
-Step EscapeStep(std::string_view bytes, bool noMoreBytes) {
-  if (bytes.size() == 1) return noMoreBytes ? Step{1, keys::kEsc} : kIncomplete;
+// A control string (OSC, DCS, APC, PM): never a key, swallowed up to its end, BEL or ESC \.
+// An ESC followed by anything else starts a new sequence (a key pressed after a reply cut
+// short), and the string before it is dropped.
+Step StringStep(std::string_view bytes, bool noMoreBytes) {
+  std::size_t i = 2;
+  for (; i < bytes.size() && i < kLongestSequence; ++i) {
+    if (bytes[i] == kBell) return Dropped(i + 1);
+    if (bytes[i] != kEscape) continue;
+    if (i + 1 == bytes.size()) break;
+    return Dropped(bytes[i + 1] == '\\' ? i + 2 : i);
+  }
+  if (i >= kLongestSequence) return Dropped(i);
+  if (!noMoreBytes) return Incomplete(kSequenceWaitMilliseconds);
+  // Cut short: the introducer alone was Alt with its character; anything longer is dropped.
+  return bytes.size() == 2 ? Step{2, AltKey(static_cast<std::uint8_t>(bytes[1]))} : Dropped(bytes.size());
+}
+
+Step NonAsciiStep(std::string_view bytes, bool noMoreBytes, KeyEncoding encoding);
+
+Step EscapeStep(std::string_view bytes, bool noMoreBytes, KeyEncoding encoding) {
+  if (bytes.size() == 1) return noMoreBytes ? Step{1, keys::kEsc} : Incomplete(kLoneByteWaitMilliseconds);
   const auto second = static_cast<std::uint8_t>(bytes[1]);
+  if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
+    // An X10 mouse report: ESC [ M and three bytes of any value (button, column, row).
+    constexpr std::size_t kMouseReport = 6;
+    if (bytes.size() >= kMouseReport) return Dropped(kMouseReport);
+    return noMoreBytes ? Dropped(bytes.size()) : Incomplete(kSequenceWaitMilliseconds);
+  }
   if (second == '[' || second == 'O') {
     const Extent extent = SequenceExtent(bytes);
     if (extent.length != 0) {
       return {extent.length, extent.wellFormed ? SequenceKey(bytes.substr(0, extent.length)) : std::nullopt};
     }
-    if (!noMoreBytes) return kIncomplete;
+    if (!noMoreBytes) return Incomplete(kSequenceWaitMilliseconds);
     // Cut short: ESC O alone is Alt-O; anything longer is dropped.
     return bytes.size() == 2 ? Step{2, AltKey(second)} : Step{bytes.size(), std::nullopt};
   }
+  if (second == ']' || second == 'P' || second == '_' || second == '^') return StringStep(bytes, noMoreBytes);
   if (second == static_cast<std::uint8_t>(kEscape)) {
     // rxvt sends Alt with a special key as ESC and the key's sequence: the key counts plain.
     // Otherwise the first ESC is the Esc key on its own.
-    if (bytes.size() == 2 && !noMoreBytes) return kIncomplete;
+    if (bytes.size() == 2 && !noMoreBytes) return Incomplete(kLoneByteWaitMilliseconds);
     if (bytes.size() >= 3 && (bytes[2] == '[' || bytes[2] == 'O')) {
-      const Step inner = EscapeStep(bytes.substr(1), noMoreBytes);
-      return inner.length == 0 ? kIncomplete : Step{inner.length + 1, inner.key};
+      const Step inner = EscapeStep(bytes.substr(1), noMoreBytes, encoding);
+      return inner.length == 0 ? inner : Step{inner.length + 1, inner.key};
     }
     return {1, keys::kEsc};
   }
@@ -182,11 +224,57 @@ Step EscapeStep(std::string_view bytes, bool noMoreBytes) {
   // Alt with a character key arrives as ESC and the character. Alt with a non-ASCII character
   // has no PC code: ESC and the whole character are dropped.
   if (second >= 0x80) {
-    std::size_t length = 2;
-    while (length < bytes.size() && (static_cast<std::uint8_t>(bytes[length]) & 0xC0) == 0x80) ++length;
-    return {length, std::nullopt};
+    const Step inner = NonAsciiStep(bytes.substr(1), noMoreBytes, encoding);
+    return inner.length == 0 ? inner : Dropped(inner.length + 1);
   }
   return {2, AltKey(second)};
+}
+
+// The key of a typed character: only characters of code page 437's upper half, so that a typed
+// symbol which code page 437 keeps among the control codes (a smiley is 1) cannot act as a
+// control key.
+std::optional<KeyEvent> CharacterKey(char32_t character) {
+  const std::optional<std::uint8_t> code = UnicodeToCp437(character);
+  if (code && *code >= 0x80) return KeyEvent::Char(*code);
+  return std::nullopt;
+}
+
+// The lengths and the range of the second byte of the well-formed UTF-8 characters, by their
+// first byte: the narrower ranges after E0, ED, F0 and F4 leave out overlong forms, the UTF-16
+// surrogates and what lies beyond U+10FFFF. C0, C1 and F5 to FF start no character.
+struct Utf8Form {
+  std::size_t length;
+  std::uint8_t low, high;
+};
+
+constexpr Utf8Form Utf8FormOf(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};
+  if (lead == 0xED) return {3, 0x80, 0x9F};
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+// In a UTF-8 locale a high byte is UTF-8 and nothing else, however late the rest of its
+// character comes. What cannot be a character (a stray continuation byte, an overlong form, a
+// surrogate, a character broken off by a byte that cannot continue it) is dropped; the byte
+// that broke it off is read afresh.
+Step Utf8Step(std::string_view bytes, bool noMoreBytes) {
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  const Utf8Form form = Utf8FormOf(lead);
+  if (form.length == 0) return Dropped(1);
+  constexpr std::uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t character = lead & kLeadMask[form.length];
+  for (std::size_t i = 1; i < form.length; ++i) {
+    if (i == bytes.size()) return noMoreBytes ? Dropped(i) : Incomplete(kNoTimeLimit);
+    const auto byte = static_cast<std::uint8_t>(bytes[i]);
+    if (byte < (i == 1 ? form.low : 0x80) || byte > (i == 1 ? form.high : 0xBF)) return Dropped(i);
+    character = (character << 6) | (byte & 0x3Fu);
+  }
+  return {form.length, CharacterKey(character)};
 }
 
 // How many bytes a UTF-8 character with this first byte has; 0 when no character starts so.
@@ -199,10 +287,10 @@ std::size_t Utf8Length(std::uint8_t lead) {
 
 bool IsContinuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
 
-// A UTF-8 character typed, or a key with the eighth bit set by a terminal that sends Meta so
-// (xterm with eightBitInput, rxvt with meta8): Meta-a is 0xE1, which is no UTF-8 character
-// unless continuation bytes follow.
-Step NonAsciiStep(std::string_view bytes, bool noMoreBytes) {
+// Outside a UTF-8 locale: a UTF-8 character that arrives whole, or a key with the eighth bit
+// set by a terminal that sends Meta so: Meta-a is 0xE1, which is no UTF-8 character unless
+// continuation bytes follow at once.
+Step EightBitStep(std::string_view bytes, bool noMoreBytes) {
   const auto lead = static_cast<std::uint8_t>(bytes[0]);
   const std::size_t length = Utf8Length(lead);
   if (length != 0) {
@@ -215,24 +303,22 @@ Step NonAsciiStep(std::string_view bytes, bool noMoreBytes) {
       for (std::size_t i = 1; i < length; ++i) {
         character = (character << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3Fu);
       }
-      std::optional<KeyEvent> key;
-      if (character >= kSmallest[length] && character <= 0x10FFFF) {
-        // Only characters of the upper half: a typed symbol that code page 437 keeps among the
-        // control codes (a smiley is 1) must not act as a control key.
-        const std::optional<std::uint8_t> code = UnicodeToCp437(character);
-        if (code && *code >= 0x80) key = KeyEvent::Char(*code);
-      }
-      return {length, key};
+      const bool wellFormed = character >= kSmallest[length] && character <= 0x10FFFF;
+      return {length, wellFormed ? CharacterKey(character) : std::nullopt};
     }
-    if (have == bytes.size() && !noMoreBytes) return kIncomplete;
+    if (have == bytes.size() && !noMoreBytes) return Incomplete(kLoneByteWaitMilliseconds);
   }
   return {1, AltKey(static_cast<std::uint8_t>(lead & 0x7F))};
 }
 
-Step NextStep(std::string_view bytes, bool noMoreBytes) {
+Step NonAsciiStep(std::string_view bytes, bool noMoreBytes, KeyEncoding encoding) {
+  return encoding == KeyEncoding::kUtf8 ? Utf8Step(bytes, noMoreBytes) : EightBitStep(bytes, noMoreBytes);
+}
+
+Step NextStep(std::string_view bytes, bool noMoreBytes, KeyEncoding encoding) {
   const auto first = static_cast<std::uint8_t>(bytes[0]);
-  if (first == static_cast<std::uint8_t>(kEscape)) return EscapeStep(bytes, noMoreBytes);
-  if (first >= 0x80) return NonAsciiStep(bytes, noMoreBytes);
+  if (first == static_cast<std::uint8_t>(kEscape)) return EscapeStep(bytes, noMoreBytes, encoding);
+  if (first >= 0x80) return NonAsciiStep(bytes, noMoreBytes, encoding);
   return {1, PlainByteKey(first)};
 }
 
@@ -240,16 +326,24 @@ Step NextStep(std::string_view bytes, bool noMoreBytes) {
 
 std::vector<KeyEvent> KeyDecoder::Feed(std::string_view bytes) {
   held_ += bytes;
-  return Decode(false);
+  return Decode(0);
 }
 
-std::vector<KeyEvent> KeyDecoder::Timeout() { return Decode(true); }
+std::vector<KeyEvent> KeyDecoder::Pause(int milliseconds) { return Decode(milliseconds); }
 
-std::vector<KeyEvent> KeyDecoder::Decode(bool noMoreBytes) {
+int KeyDecoder::WaitMilliseconds() const {
+  return held_.empty() ? kNoTimeLimit : NextStep(held_, false, encoding_).wait;
+}
+
+std::vector<KeyEvent> KeyDecoder::Decode(int quietMilliseconds) {
   std::vector<KeyEvent> keys;
   std::size_t done = 0;
   while (done < held_.size()) {
-    const Step step = NextStep(std::string_view(held_).substr(done), noMoreBytes);
+    const std::string_view rest = std::string_view(held_).substr(done);
+    Step step = NextStep(rest, false, encoding_);
+    if (step.length == 0 && step.wait != kNoTimeLimit && quietMilliseconds >= step.wait) {
+      step = NextStep(rest, true, encoding_);
+    }
     if (step.length == 0) break;
     if (step.key) keys.push_back(*step.key);
     done += step.length;

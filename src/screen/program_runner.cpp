@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string_view>
 
 #include "screen/cp437.h"
@@ -15,6 +16,15 @@ namespace cheatfolio {
 namespace {
 
 constexpr int kNoTerminalExitCode = 1;
+
+// Why the terminal cannot show a full screen, for the sentence that refuses it; none when it
+// can. A terminal that says it is dumb (an editor's shell buffer), or says nothing, would show
+// the frames as a stream of escape codes.
+std::optional<std::string> NoFullScreen(const char* term) {
+  if (term == nullptr || *term == '\0') return "TERM is not set";
+  if (std::string_view(term) == "dumb") return "TERM=dumb";
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -55,6 +65,12 @@ int RunInRealTerminal(const std::string& programName, const std::function<int(Co
     WriteFully(STDERR_FILENO, programName + ": there is no terminal to run in; start it from a terminal window.\n");
     return kNoTerminalExitCode;
   }
+  if (const std::optional<std::string> why = NoFullScreen(std::getenv("TERM"))) {
+    WriteFully(STDERR_FILENO, programName + ": this terminal (" + *why +
+                                  ") cannot show a full screen; start it from a terminal window.\n");
+    return kNoTerminalExitCode;
+  }
+  terminal->TakeOver();
   RealSpeaker speaker;
   Console console(*terminal, speaker);
   try {

@@ -2,10 +2,12 @@
 // alternate screen, given back as it was found on every way out of the program.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "screen/key_decoder.h"
 #include "screen/renderer.h"
@@ -15,9 +17,11 @@ namespace cheatfolio {
 
 class RealTerminal : public Terminal {
  public:
-  // Opens the controlling terminal (/dev/tty, so that standard output stays free) and takes it
-  // over; none when the process has no controlling terminal. One at a time.
+  // Opens the controlling terminal (/dev/tty, so that standard output stays free), as yet
+  // untouched; none when the process has no controlling terminal. One at a time.
   static std::unique_ptr<RealTerminal> Open();
+  // Takes it over: raw mode, the alternate screen, the signal handlers that give it back.
+  void TakeOver();
   ~RealTerminal() override;
   RealTerminal(const RealTerminal&) = delete;
   RealTerminal& operator=(const RealTerminal&) = delete;
@@ -35,15 +39,19 @@ class RealTerminal : public Terminal {
   void Write(std::string_view bytes);
 
  private:
-  RealTerminal(int fd, int wakeRead, ColourMode mode);
+  RealTerminal(int fd, int wakeRead, ColourMode mode, KeyEncoding encoding);
   void TakeResize();
   void ReadAvailable();
+  void Queue(const std::vector<KeyEvent>& keys, bool behindNotice);
+  int QuietMilliseconds() const;  // since the last byte came
 
   int fd_;
   int wakeRead_;  // the read end of the pipe the signal handlers wake the key loop through
   Renderer renderer_;
   TerminalSize size_{};
   KeyDecoder decoder_;
+  std::chrono::steady_clock::time_point lastByte_;
+  bool heldBehindNotice_ = false;  // the decoder holds bytes read while the notice showed
   std::deque<KeyEvent> keys_;
   std::optional<ScreenImage> last_;  // the last screen presented, to draw again after a resize
   bool restored_ = false;

@@ -132,6 +132,13 @@ void Renderer::ForgetTerminalState() {
   column_ = 0;
 }
 
+void Renderer::Invalidate() {
+  shown_.reset();
+  noticeShown_ = false;
+  ForgetTerminalState();
+  cursorShown_ = true;  // perhaps: hiding it costs six bytes, a cursor left showing stays so
+}
+
 void Renderer::HideCursor(std::string& out) {
   if (!cursorShown_) return;
   out += kHideCursor;
@@ -176,7 +183,7 @@ std::string Renderer::NoticeFrame(TerminalSize size) {
 }
 
 std::string Renderer::Frame(const ScreenImage& screen, TerminalSize size) {
-  if (size.columns < kScreenColumns || size.rows < kScreenRows) return NoticeFrame(size);
+  if (!FitsScreen(size)) return NoticeFrame(size);
 
   std::string out;
   const bool full = !shown_ || size != shownSize_;

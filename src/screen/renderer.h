@@ -27,6 +27,9 @@ struct TerminalSize {
   bool operator==(const TerminalSize&) const = default;
 };
 
+// True when the terminal has room for the whole screen; otherwise it shows the too-small notice.
+constexpr bool FitsScreen(TerminalSize size) { return size.columns >= kScreenColumns && size.rows >= kScreenRows; }
+
 // "Cheatfolio needs a terminal of at least 80 x 25; this one is 70 x 20."
 std::string TooSmallNotice(TerminalSize size);
 
@@ -39,8 +42,9 @@ class Renderer {
   // The bytes that make the terminal show `screen` (centred when the terminal is larger than
   // the screen, or the too-small notice); empty when nothing has changed.
   std::string Frame(const ScreenImage& screen, TerminalSize size);
-  // What the terminal shows is no longer known (it was resized): the next frame draws all.
-  void Invalidate() { shown_.reset(); noticeShown_ = false; }
+  // What the terminal shows is no longer known (it was resized, or given to the shell and taken
+  // again): the next frame draws all, and sets the cursor's visibility afresh.
+  void Invalidate();
 
  private:
   struct Colours {

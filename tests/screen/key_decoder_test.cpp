@@ -27,14 +27,20 @@ std::string Describe(const std::vector<KeyEvent>& keys) {
   return text;
 }
 
+constexpr KeyEncoding kUtf8 = KeyEncoding::kUtf8;
+constexpr KeyEncoding kEightBit = KeyEncoding::kEightBit;
+
 struct DecodeCase {
   const char* what;
   std::string bytes;
   std::vector<KeyEvent> keys;
+  KeyEncoding encoding = kUtf8;  // the locale's
 };
 
-// Each case is decoded from one read of all its bytes and again from one byte at a time; both
-// end with the wait running out, and both must give the same keys.
+// Each case is decoded from one read of all its bytes, again from one byte at a time, and again
+// from one byte at a time with each byte as late as the decoder still waits for it (a slow
+// link; an hour where it waits without limit). All three end with a long silence and must give
+// the same keys.
 const DecodeCase kCases[] = {
     {"arrows, normal mode", "\x1b[A\x1b[B\x1b[C\x1b[D", {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
     {"arrows, application mode", "\x1bOA\x1bOB\x1bOC\x1bOD", {keys::kUp, keys::kDown, keys::kRight, keys::kLeft}},
@@ -57,8 +63,20 @@ const DecodeCase kCases[] = {
     {"Alt-letters as ESC prefix, PC layout", "\x1bq\x1bp\x1b" "a\x1bS\x1b" "d\x1bl\x1bz\x1bM\x1b" "e\x1bh",
      {Ext(16), Ext(25), Ext(30), Ext(31), Ext(32), Ext(38), Ext(44), Ext(50), keys::kAltE, keys::kAltH}},
     {"Alt-digits", "\x1b" "1\x1b" "9\x1b" "0", {Ext(120), Ext(128), Ext(129)}},
-    {"Alt-letters as 8-bit meta", "\xf1\xe1\xe4\xc1", {Ext(16), Ext(30), Ext(32), Ext(30)}},
-    {"8-bit meta next to a real UTF-8 character", "\xe1\xc3\xa9", {Ext(30), KeyEvent::Char(130)}},
+    {"Alt-letters as 8-bit meta outside a UTF-8 locale", "\xf1\xe1\xe4\xc1", {Ext(16), Ext(30), Ext(32), Ext(30)},
+     kEightBit},
+    {"8-bit meta next to a real UTF-8 character outside a UTF-8 locale", "\xe1\xc3\xa9",
+     {Ext(30), KeyEvent::Char(130)}, kEightBit},
+    {"no 8-bit meta in a UTF-8 locale: a lead byte broken off is dropped", "\xf1x\xe1\x1b[A\xe4\xc3\xa9",
+     {Ch('x'), keys::kUp, KeyEvent::Char(130)}},
+    {"a UTF-8 lead byte waits for its character, whatever the pause (no Alt-D, no Alt-A)",
+     "\xe4\xbd\xa0\xe1\x88\xb4\xe2\x95\x90\xc3\xa9", {KeyEvent::Char(205), KeyEvent::Char(130)}},
+    {"overlong forms are dropped", "\xc0\xaf\xc1\xbf\xe0\x80\xaf\xe0\x9f\xbf\xf0\x80\x80\xaf" "a", {Ch('a')}},
+    {"surrogates and beyond U+10FFFF are dropped", "\xed\xa0\x80\xed\xbf\xbf\xf4\x90\x80\x80\xf5\x80" "b",
+     {Ch('b')}},
+    {"stray continuation bytes and bytes no character starts with are dropped", "\x80\xbf\xfe\xff" "c",
+     {Ch('c')}},
+    {"a character broken off by a new lead byte", "\xe2\x95\xc3\xa9", {KeyEvent::Char(130)}},
     {"control keys", "\x7f\x08\r\t\n\x04\x06", {keys::kBackspace, keys::kBackspace, keys::kEnter, Ch('\t'),
                                                 Ch('\n'), Ch('\x04'), Ch('\x06')}},
     {"Ctrl-C is Break", "a\x03" "b", {Ch('a'), KeyEvent::Break(), Ch('b')}},
@@ -80,30 +98,56 @@ const DecodeCase kCases[] = {
     {"an unfinished sequence is dropped", "\x1b[1;5", {}},
     {"Alt with a non-ASCII character is dropped", "\x1b\xc3\xa9x", {Ch('x')}},
     {"Ctrl-@", std::string(1, '\0'), {Ext(3)}},
+    {"OSC replies, ended by BEL or ESC \\", "\x1b]11;rgb:0000/0000/0000\x07x\x1b]10;rgb:ffff/ffff/ffff\x1b\\y",
+     {Ch('x'), Ch('y')}},
+    {"DCS, APC and PM strings", "\x1bP>|xterm(390)\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^note\x07z", {Ch('z')}},
+    {"a string cut short by a key's sequence", "\x1b]11;rgb:00\x1b[Aq", {keys::kUp, Ch('q')}},
+    // Its first 512 bytes are dropped; what follows is read afresh.
+    {"a string that never ends is dropped at its bound", "\x1b]" + std::string(510, 'r') + "st", {Ch('s'), Ch('t')}},
+    {"X10 mouse reports, any byte values", "\x1b[M !!\x1b[M#\xff\xc3" "d", {Ch('d')}},
+    {"SGR mouse reports, press and release", "\x1b[<0;12;5M\x1b[<0;12;5m\x1b[<64;300;100M" "e", {Ch('e')}},
+    {"focus in and out", "\x1b[I\x1b[Of", {Ch('f')}},
+    {"paste markers around pasted text", "\x1b[200~g\x1b[201~", {Ch('g')}},
 };
 
-TEST(KeyDecoder, DecodesEveryFamilyWholeAndSplit) {
-  for (const DecodeCase& c : kCases) {
-    KeyDecoder whole;
-    std::vector<KeyEvent> keys = whole.Feed(c.bytes);
-    for (const KeyEvent& key : whole.Timeout()) keys.push_back(key);
-    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.what << " (whole)";
-    EXPECT_FALSE(whole.Waiting()) << c.what;
+// Long enough for every wait to run out but one without limit.
+constexpr int kLongSilence = 60 * 60 * 1000;
 
-    KeyDecoder split;
-    keys.clear();
-    for (const char byte : c.bytes) {
-      for (const KeyEvent& key : split.Feed(std::string(1, byte))) keys.push_back(key);
+std::string DecodeWhole(const DecodeCase& c) {
+  KeyDecoder decoder(c.encoding);
+  std::vector<KeyEvent> keys = decoder.Feed(c.bytes);
+  for (const KeyEvent& key : decoder.Pause(kLongSilence)) keys.push_back(key);
+  return Describe(keys);
+}
+
+std::string DecodeByteByByte(const DecodeCase& c, bool asLateAsWaited) {
+  KeyDecoder decoder(c.encoding);
+  std::vector<KeyEvent> keys;
+  for (const char byte : c.bytes) {
+    for (const KeyEvent& key : decoder.Feed(std::string(1, byte))) keys.push_back(key);
+    const int wait = decoder.WaitMilliseconds();
+    if (asLateAsWaited) {
+      for (const KeyEvent& key : decoder.Pause(wait == kNoTimeLimit ? kLongSilence : wait - 1)) keys.push_back(key);
     }
-    for (const KeyEvent& key : split.Timeout()) keys.push_back(key);
-    EXPECT_EQ(Describe(keys), Describe(c.keys)) << c.what << " (one byte at a time)";
+  }
+  for (const KeyEvent& key : decoder.Pause(kLongSilence)) keys.push_back(key);
+  return Describe(keys);
+}
+
+TEST(KeyDecoder, DecodesEveryFamilyWholeSplitAndSlow) {
+  for (const DecodeCase& c : kCases) {
+    EXPECT_EQ(DecodeWhole(c), Describe(c.keys)) << c.what << " (whole)";
+    EXPECT_EQ(DecodeByteByByte(c, false), Describe(c.keys)) << c.what << " (one byte at a time)";
+    EXPECT_EQ(DecodeByteByByte(c, true), Describe(c.keys)) << c.what << " (one byte at a time, each late)";
   }
 }
 
-TEST(KeyDecoder, HoldsUnfinishedBytesUntilTheRestOrTheTimeout) {
-  KeyDecoder decoder;
+TEST(KeyDecoder, HoldsUnfinishedBytesUntilTheRestOrTheirWaitRunsOut) {
+  KeyDecoder decoder(kUtf8);
+  EXPECT_EQ(decoder.WaitMilliseconds(), kNoTimeLimit);
   EXPECT_TRUE(decoder.Feed("\x1b").empty());
   EXPECT_TRUE(decoder.Waiting());
+  EXPECT_EQ(decoder.WaitMilliseconds(), kLoneByteWaitMilliseconds);
   EXPECT_TRUE(decoder.Feed("[1;").empty());
   EXPECT_EQ(Describe(decoder.Feed("5Ax")), Describe({keys::kUp, Ch('x')}));
   EXPECT_FALSE(decoder.Waiting());
@@ -114,16 +158,43 @@ TEST(KeyDecoder, HoldsUnfinishedBytesUntilTheRestOrTheTimeout) {
 
   // The wait runs out after a lone ESC: it is Esc, and what comes later is read afresh.
   EXPECT_TRUE(decoder.Feed("\x1b").empty());
-  EXPECT_EQ(Describe(decoder.Timeout()), Describe({keys::kEsc}));
+  EXPECT_TRUE(decoder.Pause(kLoneByteWaitMilliseconds - 1).empty());
+  EXPECT_EQ(Describe(decoder.Pause(kLoneByteWaitMilliseconds)), Describe({keys::kEsc}));
   EXPECT_EQ(Describe(decoder.Feed("[A")), Describe({Ch('['), Ch('A')}));
 
-  // The first byte of a UTF-8 character waits for the rest; alone it is 8-bit meta.
-  EXPECT_TRUE(decoder.Feed("\xc3").empty());
-  EXPECT_EQ(Describe(decoder.Feed("\xa9")), Describe({KeyEvent::Char(130)}));
+  // Once a sequence has begun, a pause far longer than the Esc wait does not break it.
+  for (const std::string_view begun : {"\x1b[", "\x1bO", "\x1b[1;5", "\x1b]11;rgb", "\x1bP", "\x1b[M", "\x1b[<0;1"}) {
+    KeyDecoder slow(kUtf8);
+    EXPECT_TRUE(slow.Feed(begun).empty()) << begun.substr(1);
+    EXPECT_GE(slow.WaitMilliseconds(), 1000) << begun.substr(1);
+    EXPECT_TRUE(slow.Pause(slow.WaitMilliseconds() - 1).empty()) << begun.substr(1);
+    EXPECT_TRUE(slow.Waiting()) << begun.substr(1);
+  }
+  // ... but when the rest never comes it is dropped (ESC O alone was Alt-O).
+  EXPECT_TRUE(decoder.Feed("\x1b[1;5").empty());
+  EXPECT_TRUE(decoder.Pause(kSequenceWaitMilliseconds).empty());
+  EXPECT_EQ(Describe(decoder.Feed("\x1bO")), "");
+  EXPECT_EQ(Describe(decoder.Pause(kSequenceWaitMilliseconds)), Describe({Ext(24)}));
+  EXPECT_EQ(Describe(decoder.Feed("\x1b]11;rgb:0000/0000/0000")), "");
+  EXPECT_EQ(Describe(decoder.Pause(kSequenceWaitMilliseconds)), "");
+  EXPECT_EQ(Describe(decoder.Feed("x")), Describe({Ch('x')}));
+
+  // In a UTF-8 locale the first byte of a character waits for the rest without limit.
   EXPECT_TRUE(decoder.Feed("\xe4").empty());
-  EXPECT_EQ(Describe(decoder.Timeout()), Describe({keys::kAltD}));
+  EXPECT_EQ(decoder.WaitMilliseconds(), kNoTimeLimit);
+  EXPECT_TRUE(decoder.Pause(kLongSilence).empty());
+  EXPECT_TRUE(decoder.Waiting());
+  EXPECT_EQ(Describe(decoder.Feed("\xbd")), "");
+  EXPECT_EQ(Describe(decoder.Feed("\xa0\xc3")), "");
+  EXPECT_EQ(Describe(decoder.Feed("\xa9")), Describe({KeyEvent::Char(130)}));
   EXPECT_FALSE(decoder.Waiting());
-  EXPECT_TRUE(decoder.Timeout().empty());
+
+  // Outside a UTF-8 locale it is 8-bit meta once the short wait has run out.
+  KeyDecoder eightBit(kEightBit);
+  EXPECT_TRUE(eightBit.Feed("\xe4").empty());
+  EXPECT_EQ(eightBit.WaitMilliseconds(), kLoneByteWaitMilliseconds);
+  EXPECT_EQ(Describe(eightBit.Pause(kLoneByteWaitMilliseconds)), Describe({keys::kAltD}));
+  EXPECT_FALSE(eightBit.Waiting());
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // out, the exit codes, and the modes given back.
 #include "screen/program_runner.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -9,9 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "db/failure.h"
 #include "db/record_file.h"
@@ -227,6 +237,343 @@ TEST(ProgramRunner, CuesKeepTheirTimeAndPrintNothingWhereTheyCannotSound) {
   EXPECT_LE(run.exitCode, 64);
   EXPECT_EQ(run.standardError, "");
   EXPECT_EQ(run.standardOutput, "");
+}
+
+// Job control, ignored signals and terminals that cannot be used, in a pseudo-terminal as a
+// shell would run the program: in a process group of its own in the foreground, its parent a
+// small stand-in for the shell (so that a stop signal stops it; a process group without a
+// parent in its session would not stop).
+
+// The pseudo-terminals stand in for a terminal window, which says what it is: without TERM the
+// programs refuse to start, and its value picks the colours the expected bytes are written in.
+class TerminalType : public ::testing::Environment {
+  void SetUp() override { ::setenv("TERM", "xterm", 1); }
+};
+[[maybe_unused]] ::testing::Environment* const kTerminalType =
+    ::testing::AddGlobalTestEnvironment(new TerminalType);
+
+// The terminal modes as stty -g shows them, so that a difference is readable.
+std::string SttyG(const termios& modes) {
+  char field[16];
+  std::string text;
+  for (const tcflag_t flags : {modes.c_iflag, modes.c_oflag, modes.c_cflag, modes.c_lflag}) {
+    std::snprintf(field, sizeof field, "%x:", static_cast<unsigned>(flags));
+    text += field;
+  }
+  for (const cc_t c : modes.c_cc) {
+    std::snprintf(field, sizeof field, "%x:", static_cast<unsigned>(c));
+    text += field;
+  }
+  return text;
+}
+
+std::string ModesOf(int fd) {
+  termios modes{};
+  ::tcgetattr(fd, &modes);
+  return SttyG(modes);
+}
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(10);
+
+struct Job {
+  int master = -1;
+  pid_t program = 0;
+  std::string terminal;  // every byte the program wrote to its terminal so far
+  std::size_t seen = 0;  // where the next WaitFor starts looking
+  std::string modesBefore;
+  int told = -1;  // the read end of the pipe the program's TellTheTest writes to
+  bool stuck = false;  // a step waited in vain: the steps after it are left out
+};
+
+int tellTheTest = -1;
+void TellTheTest() { [[maybe_unused]] const ssize_t n = ::write(tellTheTest, "!", 1); }
+
+// Reads the terminal's output for up to `patience`; false once the program's side has closed.
+bool ReadSome(Job& job, std::chrono::milliseconds patience) {
+  pollfd watched{job.master, POLLIN, 0};
+  if (::poll(&watched, 1, static_cast<int>(patience.count())) <= 0) return true;
+  char buffer[4096];
+  const ssize_t n = ::read(job.master, buffer, sizeof buffer);
+  if (n <= 0) return false;
+  job.terminal.append(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+using JobStep = std::function<void(Job&)>;
+
+JobStep WaitFor(std::string text) {
+  return [text](Job& job) {
+    const auto deadline = Clock::now() + kPatience;
+    while (job.terminal.find(text, job.seen) == std::string::npos && Clock::now() < deadline) {
+      if (!ReadSome(job, std::chrono::milliseconds(100))) break;
+    }
+    const std::size_t at = job.terminal.find(text, job.seen);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "never shown: " << text;
+      job.stuck = true;
+      return;
+    }
+    job.seen = at + text.size();
+  };
+}
+
+// The first frame is complete once its cursor is shown or hidden.
+const JobStep kStarted = WaitFor("\x1b[?25");
+
+JobStep Type(std::string keys) {
+  return [keys](Job& job) { EXPECT_EQ(::write(job.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); };
+}
+
+JobStep Signal(int signal) {
+  return [signal](Job& job) { ::kill(job.program, signal); };
+}
+
+JobStep Resize(unsigned short columns, unsigned short rows) {
+  return [columns, rows](Job& job) {
+    const winsize size{rows, columns, 0, 0};
+    ::ioctl(job.master, TIOCSWINSZ, &size);
+  };
+}
+
+JobStep Pause(int milliseconds) {
+  return [milliseconds](Job&) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
+}
+
+// Until the program has read all that was typed (the terminal's input queue is empty). Typed
+// bytes reach that queue a moment after they are written, so the look starts a little later.
+const JobStep kAllRead = [](Job& job) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int terminal = ::open(::ptsname(job.master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(terminal, 0);
+  int waiting = 1;
+  const auto deadline = Clock::now() + kPatience;
+  while (::ioctl(terminal, FIONREAD, &waiting) == 0 && waiting > 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::close(terminal);
+  EXPECT_EQ(waiting, 0);
+};
+
+const JobStep kTold = [](Job& job) {
+  pollfd watched{job.told, POLLIN, 0};
+  char byte;
+  job.stuck = ::poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) != 1 ||
+              ::read(job.told, &byte, 1) != 1;
+  EXPECT_FALSE(job.stuck) << "the program never told";
+};
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t end = text.rfind(") ");
+  return end == std::string::npos ? '?' : text[end + 2];
+}
+
+const JobStep kStopped = [](Job& job) {
+  const auto deadline = Clock::now() + kPatience;
+  while (ProcessState(job.program) != 'T' && Clock::now() < deadline) {
+    ReadSome(job, std::chrono::milliseconds(5));
+  }
+  job.stuck = ProcessState(job.program) != 'T';
+  EXPECT_FALSE(job.stuck) << "never stopped";
+};
+
+// The modes as the program found them (given back), or not (still taken).
+const JobStep kModesGivenBack = [](Job& job) { EXPECT_EQ(ModesOf(job.master), job.modesBefore); };
+const JobStep kModesTaken = [](Job& job) { EXPECT_NE(ModesOf(job.master), job.modesBefore); };
+
+struct JobRun {
+  int exitCode = -1;  // when the program exited
+  int signal = 0;     // when a signal ended it
+  std::string terminal;
+  std::string standardError;
+  std::string modesBefore;
+  std::string modesAfter;
+};
+
+// Runs `body` as a foreground job in a fresh pseudo-terminal of that size, with TERM=xterm in
+// a UTF-8 locale unless `setup` (run in the program's process first) says otherwise, and takes
+// the steps; then reads the terminal to its end.
+JobRun RunAsJob(unsigned short columns, unsigned short rows, const std::function<void()>& setup,
+                const std::function<int(Console&)>& body, const std::vector<JobStep>& steps) {
+  const winsize size{rows, columns, 0, 0};
+  int master = -1, terminal = -1;
+  EXPECT_EQ(::openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+  int err[2], report[2], told[2];
+  EXPECT_EQ(::pipe(err), 0);
+  EXPECT_EQ(::pipe(report), 0);
+  EXPECT_EQ(::pipe(told), 0);
+  Job job;
+  job.master = master;
+  job.told = told[0];
+  job.modesBefore = ModesOf(terminal);
+
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::setsid();
+    ::ioctl(terminal, TIOCSCTTY, 0);
+    ::dup2(terminal, STDIN_FILENO);
+    ::dup2(terminal, STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (const int fd : {terminal, master, err[0], err[1], report[0], told[0]}) ::close(fd);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      ::setpgid(0, 0);
+      std::signal(SIGTTOU, SIG_IGN);
+      ::tcsetpgrp(STDIN_FILENO, ::getpid());
+      std::signal(SIGTTOU, SIG_DFL);
+      ::close(report[1]);
+      tellTheTest = told[1];
+      ::setenv("TERM", "xterm", 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+      setup();
+      ::_exit(RunInRealTerminal("prog", body, [](std::exception_ptr) { return std::optional<EarlyEnd>{}; }));
+    }
+    ::close(told[1]);
+    ::setpgid(program, program);
+    int status = 0;
+    [[maybe_unused]] ssize_t n = ::write(report[1], &program, sizeof program);
+    while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    n = ::write(report[1], &status, sizeof status);
+    ::_exit(0);
+  }
+  for (const int fd : {terminal, err[1], report[1], told[1]}) ::close(fd);
+  EXPECT_EQ(::read(report[0], &job.program, sizeof job.program), static_cast<ssize_t>(sizeof job.program));
+
+  for (const JobStep& step : steps) {
+    step(job);
+    if (job.stuck) break;
+  }
+  const auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline && ReadSome(job, std::chrono::milliseconds(100))) {
+  }
+  JobRun run;
+  int status = 0;
+  pollfd ended{report[0], POLLIN, 0};
+  if (::poll(&ended, 1, 1000) != 1 || ::read(report[0], &status, sizeof status) != sizeof status) {
+    ADD_FAILURE() << "the program did not end; its terminal showed: " << job.terminal;
+    ::kill(job.program, SIGKILL);
+    ::kill(job.program, SIGCONT);
+    ReadSome(job, std::chrono::milliseconds(100));
+  }
+  ::waitpid(shell, nullptr, 0);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.terminal = job.terminal;
+  run.modesBefore = job.modesBefore;
+  run.modesAfter = ModesOf(master);
+  run.standardError = Drain(err[0]);
+  for (const int fd : {master, err[0], report[0], told[0]}) ::close(fd);
+  return run;
+}
+
+// Shows "Hi" and echoes letters; q ends with 7, any other key with its code (an extended key
+// with 100 and its scan code: Up 172, Down 180, Alt-D 132).
+int EchoUntilQ(Console& console) {
+  console.WriteText("Hi");
+  for (;;) {
+    const int key = console.GetKey();
+    if (key == 'q') return 7;
+    if (key == 0) return 100 + console.GetKey();
+    if (key < 'a' || key > 'z') return key;
+    console.WriteText(std::string(1, static_cast<char>(key)));
+  }
+}
+
+// Fills the terminal's output until it takes no more (the terminal has stalled), then waits.
+int StallTheTerminal(Console& console) {
+  console.GetKey();
+  const int terminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const std::string filler(4096, '.');
+  // The terminal moves what it holds on a moment after a write is refused, and a short write
+  // may still fit where a long one did not: full is when a single byte is refused again and
+  // again.
+  for (int refused = 0; refused < 3;) {
+    if (::write(terminal, filler.data(), refused == 0 ? filler.size() : 1) > 0) {
+      refused = 0;
+    } else {
+      ++refused;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  ::close(terminal);
+  TellTheTest();
+  for (;;) console.GetKey();
+}
+
+void NoSetup() {}
+
+TEST(ProgramRunner, JobControlIgnoredSignalsAndUnfitTerminals) {
+  const std::string takeOver(kTakeOver), giveBack(kGiveBack);
+  struct JobCase {
+    const char* what;
+    std::function<void()> setup;
+    std::function<int(Console&)> body;
+    unsigned short columns, rows;
+    std::vector<JobStep> steps;
+    int exitCode;  // -1 when a signal ends the program
+    int signal;
+    std::string standardError;
+    std::function<void(const JobRun&)> check;  // what the terminal received
+  };
+  const auto endsWith = [](std::string end) {
+    return [end](const JobRun& run) { EXPECT_TRUE(run.terminal.ends_with(end)) << run.terminal; };
+  };
+  const auto givenBackOnceAtTheEnd = [&](std::string leftOnScreen) {
+    return [=](const JobRun& run) {
+      EXPECT_EQ(run.terminal.find(giveBack), run.terminal.size() - giveBack.size() - leftOnScreen.size())
+          << run.terminal;
+    };
+  };
+  const std::string refusal = "cannot show a full screen; start it from a terminal window.\n";
+  const JobCase cases[] = {
+      {"SIGHUP ignored at start stays ignored: the program runs on in its full screen",
+       [] { std::signal(SIGHUP, SIG_IGN); }, EchoUntilQ, 80, 25,
+       {kStarted, Signal(SIGHUP), Type("x"), WaitFor("x"), kModesTaken, Type("q")}, 7, 0, "",
+       givenBackOnceAtTheEnd("Hix\r\n")},
+      {"stop and continue: given back before it stops, taken again and drawn whole after", NoSetup, EchoUntilQ,
+       80, 25,
+       {kStarted, Signal(SIGTSTP), kStopped, kModesGivenBack, WaitFor(giveBack), Signal(SIGCONT), WaitFor(takeOver),
+        WaitFor("\x1b[?25h"), kModesTaken, Type("q")},
+       7, 0, "",
+       [&](const JobRun& run) {
+         const std::size_t frameStart = takeOver.size();
+         const std::size_t frameEnd = run.terminal.find("\x1b[?25h") + 6;
+         const std::string frame = run.terminal.substr(frameStart, frameEnd - frameStart);
+         EXPECT_EQ(run.terminal, takeOver + frame + giveBack + takeOver + frame + giveBack + "Hi\r\n");
+       }},
+      {"Ctrl-Z is a key, not a stop", NoSetup, EchoUntilQ, 80, 25, {kStarted, Type("\x1a")}, 26, 0, "",
+       givenBackOnceAtTheEnd("Hi\r\n")},
+      {"a second signal while the first gives a stalled terminal back waits its turn", NoSetup, StallTheTerminal,
+       80, 25, {kStarted, Type("f"), kTold, Signal(SIGHUP), Pause(200), Signal(SIGTERM)}, -1, SIGHUP, "", endsWith(giveBack)},
+      {"TERM=dumb is refused before anything is written", [] { ::setenv("TERM", "dumb", 1); }, EchoUntilQ, 80, 25,
+       {}, 1, 0, "prog: this terminal (TERM=dumb) " + refusal, endsWith("")},
+      {"no TERM is refused likewise", [] { ::unsetenv("TERM"); }, EchoUntilQ, 80, 25, {}, 1, 0,
+       "prog: this terminal (TERM is not set) " + refusal, [](const JobRun& run) { EXPECT_EQ(run.terminal, ""); }},
+      {"keys typed behind the too-small notice have no effect", NoSetup, EchoUntilQ, 70, 20,
+       {WaitFor("70 x 20."), Type("\x1b[B\x1b"), kAllRead, Pause(150), Resize(80, 25), WaitFor("Hi"),
+        WaitFor("\x1b[?25h"), Type("q")},
+       7, 0, "", givenBackOnceAtTheEnd("Hi\r\n")},
+      {"Ctrl-C behind the too-small notice still ends the program", NoSetup, EchoUntilQ, 70, 20,
+       {WaitFor("70 x 20."), Type("\x03")}, kBreakExitCode, 0, "", endsWith(giveBack + "^C\r\r\n")},
+      {"a slow arrow is an arrow", NoSetup, EchoUntilQ, 80, 25, {kStarted, Type("\x1b["), kAllRead, Pause(300), Type("A")},
+       172, 0, "", givenBackOnceAtTheEnd("Hi\r\n")},
+      {"in a UTF-8 locale a late continuation byte makes no Alt-D", NoSetup, EchoUntilQ, 80, 25,
+       {kStarted, Type("\xe4"), kAllRead, Pause(300), Type("\xbd\xa0q")}, 7, 0, "", givenBackOnceAtTheEnd("Hi\r\n")},
+      {"outside one (LANG=C) a lone high byte is 8-bit meta, as before", [] { ::setenv("LC_ALL", "C", 1); },
+       EchoUntilQ, 80, 25, {kStarted, Type("\xe4")}, 132, 0, "", givenBackOnceAtTheEnd("Hi\r\n")},
+  };
+  for (const JobCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const JobRun run = RunAsJob(c.columns, c.rows, c.setup, c.body, c.steps);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.signal, c.signal);
+    EXPECT_EQ(run.standardError, c.standardError);
+    EXPECT_EQ(run.modesAfter, run.modesBefore);
+    c.check(run);
+  }
 }
 
 }  // namespace

@@ -69,6 +69,18 @@ TEST(Renderer, CentresTheScreenInALargerTerminalAndRedrawsAllAfterAResize) {
   EXPECT_EQ(renderer.Frame(screen, kExact), FirstFrame(0, 0, "93;44", "37;40"));
 }
 
+TEST(Renderer, AfterInvalidateDrawsAsOnAFreshTerminal) {
+  // The terminal was given to the shell, which showed its cursor, and taken again: the whole
+  // frame is sent as the first one was, the cursor hidden again.
+  Renderer renderer(ColourMode::kSixteen);
+  ScreenImage screen = FirstScreen();
+  screen.cursorVisible = false;
+  const std::string first = renderer.Frame(screen, kExact);
+  EXPECT_EQ(first, FirstFrame(0, 0, "93;44", "37;40").substr(0, first.size()));
+  renderer.Invalidate();
+  EXPECT_EQ(renderer.Frame(screen, kExact), first);
+}
+
 TEST(Renderer, ShowsANoticeWhileTheTerminalIsTooSmall) {
   Renderer renderer(ColourMode::kSixteen);
   const ScreenImage screen = FirstScreen();
