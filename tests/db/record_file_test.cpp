@@ -17,20 +17,11 @@ namespace {
 
 using testing::FileExists;
 using testing::NamedGames;
+using testing::FailureCode;
 using testing::ReadBytes;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 using testing::WriteGameFile;
-
-// The failure code an operation ends the program with, or 0 when it succeeds.
-int FailureCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const FileFailure& failure) {
-    return failure.Code();
-  }
-  return 0;
-}
 
 TEST(RecordFile, FailureCodes) {
   ScratchFolder folder;

@@ -24,6 +24,7 @@ namespace cheatfolio {
 namespace {
 
 using testing::Call;
+using testing::FailureCode;
 using testing::FaultyCalls;
 using testing::FileExists;
 using testing::ReadBytes;
@@ -104,15 +105,6 @@ struct Collection {
     }
   }
 };
-
-int FailureCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const FileFailure& failure) {
-    return failure.Code();
-  }
-  return 0;
-}
 
 constexpr int kNew = -1;  // the record inserted, in a case's expected order
 

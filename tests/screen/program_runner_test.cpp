@@ -34,15 +34,9 @@ namespace {
 
 using testing::kGiveBack;
 using testing::kTakeOver;
+using testing::Drain;
 using testing::PtyRun;
 
-std::string Drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
 
 // Failed file operations end the way the programs end them; every other exception is unknown.
 std::optional<EarlyEnd> ExplainFileFailures(std::exception_ptr error) {

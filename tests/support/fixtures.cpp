@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "db/failure.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +67,15 @@ std::string ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+int FailureCode(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const FileFailure& failure) {
+    return failure.Code();
+  }
+  return 0;
 }
 
 bool FileExists(const std::string& path) {

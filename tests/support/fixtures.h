@@ -31,6 +31,9 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// The failure code an operation ends the program with, or 0 when it succeeds.
+int FailureCode(const std::function<void()>& operation);
+
 // Makes a fresh folder and works in it for the life of the object.
 class ScratchFolder {
  public:

@@ -18,13 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(10);
 
-std::string Drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  return text;
-}
 
 // Reads the terminal's output until `until` has appeared in it, the child has closed it, or the
 // deadline has passed.
@@ -96,6 +89,14 @@ PtyRun RunInPty(const std::function<int(Console&)>& body, const EndExplainer& ex
   ::close(err[0]);
   ::close(master);
   return run;
+}
+
+std::string Drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  return text;
 }
 
 }  // namespace cheatfolio::testing

@@ -36,6 +36,9 @@ struct PtyScript {
   std::function<void(const std::string&)> beforeKeys;
 };
 
+// Everything left to read on `fd`, up to its end.
+std::string Drain(int fd);
+
 // Standard output and standard error are pipes. A child still running ten seconds after the last
 // key is ended by its pid.
 PtyRun RunInPty(const std::function<int(Console&)>& body, const EndExplainer& explain, const PtyScript& script);
