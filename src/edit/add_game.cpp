@@ -1,6 +1,9 @@
+#include "edit/flows.h"
+
+#include <string>
+
 #include "edit/confirm_box.h"
 #include "edit/edit_page.h"
-#include "edit/flows.h"
 #include "edit/save_game.h"
 #include "screen/furniture.h"
 
@@ -10,7 +13,6 @@ namespace {
 
 constexpr std::string_view kNamePrompt = "What is the name of the game you are adding? ";
 constexpr std::string_view kDuplicateNotice = "That Game already exists!";
-constexpr std::string_view kFullNotice = "The collection is full: 32767 games. Delete a game to make room.";
 
 struct FieldPrompt {
   std::string_view prompt;
@@ -97,7 +99,7 @@ void AddGame(ProgramState& state) {
   console.SetTextColour(colour::kYellow);
   console.SetBackground(colour::kBlue);
   if (CollectionFull(state)) {
-    Refuse(console, kFullNotice);
+    Refuse(console, "The collection is full: " + std::to_string(kMostGames) + " games. Delete a game to make room.");
   } else {
     Line78 name = MakeLine(ReadAnswer(console, kNamePrompt));
     UpcaseText(name);
