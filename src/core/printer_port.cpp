@@ -16,7 +16,7 @@
 #include "db/file_names.h"
 #include "db/quoted_name.h"
 #include "db/record_file.h"
-#include "screen/cp437.h"
+#include "codepage/cp437.h"
 
 namespace cheatfolio {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "screen/cp437.h"
+#include "codepage/cp437.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {

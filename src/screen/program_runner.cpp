@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "screen/cp437.h"
+#include "codepage/cp437.h"
 #include "screen/real_speaker.h"
 #include "screen/real_terminal.h"
 

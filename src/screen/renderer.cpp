@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "screen/cp437.h"
+#include "codepage/cp437.h"
 
 namespace cheatfolio {
 

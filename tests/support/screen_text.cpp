@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "screen/cp437.h"
+#include "codepage/cp437.h"
 
 namespace cheatfolio::testing {
 

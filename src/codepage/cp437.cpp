@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "codepage/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@ namespace cheatfolio {
 namespace {
 
 constexpr std::array<char32_t, 256> kToUnicode = {
-#include "screen/cp437_table.inc"
+#include "codepage/cp437_table.inc"
 };
 
 // The reverse table, sorted by Unicode character for a binary search. Code 0 is drawn as a

@@ -1,0 +1,41 @@
+#include "tool/field_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace cheatfolio {
+namespace {
+
+TEST(FieldText, EveryByteComesBack) {
+  std::string all;
+  for (int code = 0; code < 256; ++code) all += static_cast<char>(code);
+  const std::string utf8 = FieldToUtf8(all);
+  EXPECT_EQ(Utf8ToField(utf8), all);
+  EXPECT_EQ(FieldToUtf8(std::string("\x00\x03\x82 A\xE1", 6)), std::string("\0\u2665\u00e9 A\u00df", 10));
+}
+
+TEST(FieldText, RefusesWhatTheCodePageCannotHold) {
+  struct Case {
+    std::string utf8;
+    std::string lossy;
+  };
+  const Case cases[] = {
+      {"caf\u00e9", "caf\x82"},
+      {"\u20ac5", "?5"},             // the euro sign has no form
+      {"a\xC3", "a?"},               // cut short
+      {"\xC0\xAF.", "??."},          // an overlong slash
+      {"\xED\xA0\x80x", "???x"},     // a surrogate
+      {"\xF0\x9F\x98\x80", "?"},     // beyond the code page
+  };
+  for (const Case& c : cases) {
+    bool replaced = false;
+    EXPECT_EQ(Utf8ToFieldLossy(c.utf8, replaced), c.lossy) << c.utf8;
+    const bool mapped = c.lossy.find('?') == std::string::npos;
+    EXPECT_EQ(replaced, !mapped) << c.utf8;
+    EXPECT_EQ(Utf8ToField(c.utf8).has_value(), mapped) << c.utf8;
+  }
+}
+
+}  // namespace
+}  // namespace cheatfolio
