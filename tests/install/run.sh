@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Installation: installs a build into a temporary prefix and checks that exactly the programs,
+# the manual pages and the sample collection land where the README and the pages say, that the
+# installed programs run, and that man renders every installed page without a warning.
+# Usage: run.sh CMAKE BUILD_FOLDER SOURCE_FOLDER TOOL_BUILT(0 or 1)
+set -uo pipefail
+CMAKE=$1
+BUILD=$2
+SOURCE=$3
+TOOL_BUILT=$4
+
+PASSED=0
+FAILED=0
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+PREFIX=$WORK/prefix
+
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    PASSED=$((PASSED + 1))
+    echo "ok      $what"
+  else
+    FAILED=$((FAILED + 1))
+    echo "FAILED  $what"
+  fi
+}
+equals() {
+  [ "$1" = "$2" ] && return 0
+  printf -- '--- expected:\n%s\n--- got:\n%s\n' "$2" "$1"
+  return 1
+}
+
+# man, formatting PAGE for an 80-column terminal with all of groff's warnings; what it prints on
+# standard error goes to FILE, the page itself nowhere.
+render() {
+  local page=$1 errors=$2
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=w -l "$page" >/dev/null 2>"$errors"
+}
+
+programs=(cheatfolio prnsetup)
+[ "$TOOL_BUILT" = 1 ] && programs+=(cheatfolio-tool)
+
+"$CMAKE" --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1
+check "cmake --install succeeds" equals "$?" 0
+
+expected=()
+for program in "${programs[@]}"; do
+  expected+=("bin/$program" "share/man/man1/$program.1")
+done
+expected+=(share/cheatfolio/sample/CONFIG.GAM share/cheatfolio/sample/Game.dat share/cheatfolio/sample/games.txt)
+check "the installed tree holds exactly the expected files" \
+  equals "$(cd "$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)" \
+  "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)"
+
+for program in "${programs[@]}"; do
+  check "bin/$program is executable" test -x "$PREFIX/bin/$program"
+  check "the $program page is the one in man/" cmp -s "$PREFIX/share/man/man1/$program.1" "$SOURCE/man/$program.1"
+done
+check "the sample Game.dat is the built one" cmp -s "$PREFIX/share/cheatfolio/sample/Game.dat" "$BUILD/sample/Game.dat"
+check "the sample CONFIG.GAM is the built one" cmp -s "$PREFIX/share/cheatfolio/sample/CONFIG.GAM" "$BUILD/sample/CONFIG.GAM"
+check "the sample as text is sample/games.txt" cmp -s "$PREFIX/share/cheatfolio/sample/games.txt" "$SOURCE/sample/games.txt"
+
+# The installed programs run: without a controlling terminal (a session of their own) each
+# says so and ends with 1 before it touches a file.
+for program in cheatfolio prnsetup; do
+  mkdir -p "$WORK/run-$program"
+  (cd "$WORK/run-$program" && setsid -w "$PREFIX/bin/$program" </dev/null >out 2>err)
+  check "installed $program runs: exit code 1 without a terminal" equals "$?" 1
+  check "installed $program runs: it says why" \
+    equals "$(cat "$WORK/run-$program/err")" "$program: there is no terminal to run in; start it from a terminal window."
+  check "installed $program runs: nothing on standard output" test ! -s "$WORK/run-$program/out"
+  check "installed $program runs: no file made" \
+    equals "$(ls -A "$WORK/run-$program" | LC_ALL=C sort | tr '\n' ' ')" "err out "
+done
+if [ "$TOOL_BUILT" = 1 ]; then
+  "$PREFIX/bin/cheatfolio-tool" --help >"$WORK/help.out" 2>"$WORK/help.err"
+  check "installed cheatfolio-tool --help: exit code 0" equals "$?" 0
+  check "installed cheatfolio-tool --help: prints its usage" test -s "$WORK/help.out"
+fi
+
+# The pages are found by name from the programs' folder on PATH, as for a prefix of ~/.local.
+for program in "${programs[@]}"; do
+  check "man finds the $program page through PATH" \
+    equals "$(env -u MANPATH PATH="$PREFIX/bin:/usr/bin:/bin" man -w "$program" 2>&1)" \
+    "$PREFIX/share/man/man1/$program.1"
+done
+
+# The warning check itself: a page with an unknown macro must be reported.
+printf '.TH BROKEN 1\n.SH NAME\nbroken \\- a page\n.XY undefined\n' >"$WORK/broken.1"
+render "$WORK/broken.1" "$WORK/broken.err"
+check "a page with a fault makes man warn" test -s "$WORK/broken.err"
+
+for page in "$PREFIX"/share/man/man1/*.1; do
+  name=$(basename "$page")
+  render "$page" "$WORK/$name.err"
+  check "man renders $name: exit code 0" equals "$?" 0
+  check "man renders $name: no warning" equals "$(cat "$WORK/$name.err")" ""
+done
+# The tool's page is checked also where the tool is not built yet.
+if [ "$TOOL_BUILT" != 1 ]; then
+  render "$SOURCE/man/cheatfolio-tool.1" "$WORK/tool.err"
+  check "man renders cheatfolio-tool.1: exit code 0" equals "$?" 0
+  check "man renders cheatfolio-tool.1: no warning" equals "$(cat "$WORK/tool.err")" ""
+fi
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
