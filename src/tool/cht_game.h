@@ -23,6 +23,9 @@ struct ChtFile {
   std::vector<ChtCheat> cheats;
   std::size_t badLine = 0;  // counted from 1; 0 when the file was read
   std::string problem;      // plain words, e.g. "a quoted value is never closed"
+  // What the user should be told about a file that was read, one plain sentence each: so far
+  // only a "cheats = N" that disagrees with the cheats the file holds.
+  std::vector<std::string> notes;
 };
 
 ChtFile ReadChtText(std::string_view text);
