@@ -31,7 +31,9 @@ struct ChtFile {
 ChtFile ReadChtText(std::string_view text);
 
 // A game made of one cheat file, and what the user must be told about it, one plain sentence
-// per line: the cheats that did not fit, characters stored as "?".
+// per line: the cheats that did not fit, characters stored as "?". The cheats are named in it as
+// the file wrote them, quoted, with control characters escaped: the lines can be printed as
+// they are.
 struct ChtGame {
   GameRecord record;
   std::vector<std::string> report;

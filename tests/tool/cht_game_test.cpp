@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fixtures.h"
@@ -17,6 +19,13 @@ Lines PageLines(const TextPage& page) {
   Lines lines;
   for (const Line78& line : page.lines) lines.emplace_back(line.Text());
   return lines;
+}
+
+// Texts joined by appending (GCC 12 warns falsely about "literal" + std::string).
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (const std::string_view part : parts) text += part;
+  return text;
 }
 
 // A page of 25 lines that starts with `first`.
@@ -83,8 +92,9 @@ TEST(ChtGame, CheatsGoOnToTheDescriptionPageWholeAndInOrder) {
   std::vector<ChtCheat> cheats;
   Lines codes;
   for (int i = 1; i <= 24; ++i) {
-    cheats.push_back({"Cheat " + std::to_string(i), "C" + std::to_string(i)});
-    codes.push_back("Cheat " + std::to_string(i) + ": C" + std::to_string(i));
+    const std::string number = std::to_string(i);
+    cheats.push_back({Cat({"Cheat ", number}), Cat({"C", number})});
+    codes.push_back(Cat({"Cheat ", number, ": C", number}));
   }
   cheats.push_back(CheatOfLines("Two", 2));  // one line is left on the codes page
   cheats.push_back({"Short", "1"});          // fits there, but would come before "Two"
@@ -99,14 +109,14 @@ TEST(ChtGame, CheatsThatDoNotFitAreLeftOutAndNamed) {
   std::vector<ChtCheat> cheats = {CheatOfLines("Everything maxed", 26)};  // longer than a page
   Lines codes;
   for (int i = 1; i <= 24; ++i) {
-    cheats.push_back({"C" + std::to_string(i), "1"});
-    codes.push_back("C" + std::to_string(i) + ": 1");
+    cheats.push_back({Cat({"C", std::to_string(i)}), "1"});
+    codes.push_back(Cat({"C", std::to_string(i), ": 1"}));
   }
   cheats.push_back(CheatOfLines("Three", 3));
   Lines description = {"Three:", std::string(78, 'F'), std::string(78, 'F')};
   for (int i = 1; i <= 21; ++i) {
-    cheats.push_back({"D" + std::to_string(i), "2"});
-    description.push_back("D" + std::to_string(i) + ": 2");
+    cheats.push_back({Cat({"D", std::to_string(i)}), "2"});
+    description.push_back(Cat({"D", std::to_string(i), ": 2"}));
   }
   cheats.push_back({"", ""});
   cheats.push_back(CheatOfLines("Max money, all items", 2));  // one line is left
@@ -137,7 +147,7 @@ TEST(ChtGame, NameIsUpperCasedCutAndReplacementsAreTold) {
       {"super mario world 2", "snes", {}, "SUPER MARIO WORLD 2", "snes", {}},
       {std::string(80, 'a'), std::string(79, 's') + "\u2605", {}, std::string(78, 'A'), std::string(78, 's'), {}},
       {"Pok\u00e9mon \u2605 Edition", "", {}, "POK\x82MON ? EDITION", "", {kSentence + "the name."}},
-      {"\u2605" + std::string(80, 'b'), "Mega Drive \u20ac", {}, "?" + std::string(77, 'B'), "Mega Drive ?",
+      {Cat({"\u2605", std::string(80, 'b')}), "Mega Drive \u20ac", {}, Cat({"?", std::string(77, 'B')}), "Mega Drive ?",
        {kSentence + "the name and in the systems."}},
       {"x", "Arcade",
        {{"Star \u2605", "1"}, {"Plain", "2"}, {"Bad\x1b[31m", "3"}, CheatOfLines("Big \u2605", 26)},

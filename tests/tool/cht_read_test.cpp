@@ -56,7 +56,12 @@ TEST(ChtRead, DecodesEntities) {
       {"&#00000000065;", "&#00000000065;"},          // too long to be meant as one
   };
   for (const Case& c : cases) {
-    const ChtFile file = ReadChtText("cheat0_desc = \"" + c.written + "\"\ncheat0_code = \"" + c.written + "\"\n");
+    std::string text = "cheat0_desc = \"";
+    text += c.written;
+    text += "\"\ncheat0_code = \"";
+    text += c.written;
+    text += "\"\n";
+    const ChtFile file = ReadChtText(text);
     EXPECT_EQ(TextsOf(file), (Texts{{c.read, c.read}})) << c.written;
   }
 }
