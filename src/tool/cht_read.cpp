@@ -248,7 +248,8 @@ class ChtReader {
       note += std::to_string(countLine_);
       note += " says the file holds ";
       note += std::to_string(*count_);
-      note += " cheats, but it holds ";
+      note += *count_ == 1 ? " cheat" : " cheats";
+      note += ", but it holds ";
       note += std::to_string(numbers_.size());
       note += "; every cheat found is imported.";
       file_.notes.push_back(std::move(note));

@@ -119,7 +119,7 @@ TEST(ChtRead, UntidyButReadableFiles) {
       {"a count below the cheats found, which are counted by any of their keys",
        "\ncheats = \"1\"\ncheat0_desc = \"A\"\ncheat1_desc = \"B\"\ncheat2_enable = true\n",
        {{"A", ""}, {"B", ""}},
-       {"Line 2 says the file holds 1 cheats, but it holds 3; every cheat found is imported."}},
+       {"Line 2 says the file holds 1 cheat, but it holds 3; every cheat found is imported."}},
   };
   for (const Case& c : cases) {
     const ChtFile file = ReadChtText(c.text);
