@@ -9,7 +9,8 @@
 //   in what is left of it starts the description page, and the codes page is never gone back to,
 //   so the cheats read in the file's order from the codes page on to the description page.
 // - A cheat that does not fit in what is left of the description page, or that is longer than a
-//   page, is left out and told; the cheats after it are still laid out where they fit.
+//   page, is left out; the cheats after it are still laid out where they fit. The report names
+//   every cheat left out, however many: the user must learn which ones to keep elsewhere.
 // - Texts are stored in code page 437; a character it has no form for is stored as "?", and the
 //   report names where that happened.
 // - The report speaks of a cheat by its description (its code when it has none) as the file
@@ -33,36 +34,33 @@ namespace {
 constexpr std::string_view kReplacementSentence =
     "Characters that code page 437 has no form for are stored as \"?\" in ";
 
-std::string BlanksForTabs(std::string_view text) {
-  std::string out(text);
-  std::replace(out.begin(), out.end(), '\t', ' ');
-  return out;
-}
-
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
 }
 
+// A text of the file without the blanks around it, a tab counting as a blank.
+std::string Tidied(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '\t', ' ');
+  return std::string(Trimmed(out));
+}
+
 // The cheat as one line of UTF-8 text, before wrapping.
 std::string CheatText(const ChtCheat& cheat) {
-  const std::string description = BlanksForTabs(cheat.description);
-  const std::string code = BlanksForTabs(cheat.code);
-  std::string text(Trimmed(description));
-  const std::string_view trimmedCode = Trimmed(code);
-  if (!text.empty() && !trimmedCode.empty()) text += ": ";
-  text += trimmedCode;
+  std::string text = Tidied(cheat.description);
+  const std::string code = Tidied(cheat.code);
+  if (!text.empty() && !code.empty()) text += ": ";
+  text += code;
   return text;
 }
 
 // How the report names a cheat.
 std::string CheatLabel(const ChtCheat& cheat) {
-  const std::string description = BlanksForTabs(cheat.description);
-  const std::string code = BlanksForTabs(cheat.code);
-  const std::string_view label = Trimmed(description).empty() ? Trimmed(code) : Trimmed(description);
+  const std::string description = Tidied(cheat.description);
   std::string quoted = "\"";
-  quoted += EscapedName(label);
+  quoted += EscapedName(description.empty() ? Tidied(cheat.code) : description);
   quoted += '"';
   return quoted;
 }
