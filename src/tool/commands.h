@@ -1,0 +1,47 @@
+// The commands of cheatfolio-tool, each given its parsed command line. Each returns the exit
+// code; a failed file operation ends it through the failure rule (FileFailure), which the
+// caller turns into exit code 3.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace cheatfolio {
+
+namespace tool_exit {
+inline constexpr int kSuccess = 0;
+// Problems found or reported: a damaged collection, a refused import, a cheat file not read.
+inline constexpr int kProblems = 1;
+inline constexpr int kWrongCommandLine = 2;
+// A file could not be read or written, or the collection is in use.
+inline constexpr int kFileFailed = 3;
+}  // namespace tool_exit
+
+inline constexpr const char* kToolName = "cheatfolio-tool";
+
+// What the tool tells the user about a problem: "cheatfolio-tool: " and the sentence.
+std::ostream& Tell(std::ostream& stream);
+
+int CheckCommand(const std::string& file, std::ostream& out);
+
+int ExportCommand(const std::string& file, std::ostream& out);
+
+struct ImportOptions {
+  std::string json;  // "-" for standard input
+  std::string file;
+  bool merge = false;
+};
+int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+struct ImportChtOptions {
+  std::vector<std::string> chtFiles;
+  std::string file;
+  std::string system;  // empty: each file's folder name
+  bool strict = false;
+};
+int ImportChtCommand(const ImportChtOptions& options, std::ostream& out);
+
+int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err);
+
+}  // namespace cheatfolio
