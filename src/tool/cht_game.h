@@ -23,12 +23,17 @@ struct ChtFile {
   std::vector<ChtCheat> cheats;
   std::size_t badLine = 0;  // counted from 1; 0 when the file was read
   std::string problem;      // plain words, e.g. "a quoted value is never closed"
+  // What the user should be told about a file that was read, one plain sentence each: so far
+  // only a "cheats = N" that disagrees with the cheats the file holds.
+  std::vector<std::string> notes;
 };
 
 ChtFile ReadChtText(std::string_view text);
 
 // A game made of one cheat file, and what the user must be told about it, one plain sentence
-// per line: the cheats that did not fit, characters stored as "?".
+// per line: the cheats that did not fit, characters stored as "?". The cheats are named in it as
+// the file wrote them, quoted, with control characters escaped: the lines can be printed as
+// they are.
 struct ChtGame {
   GameRecord record;
   std::vector<std::string> report;
