@@ -46,9 +46,9 @@ class ChtImport {
     std::vector<GameRecord> games = AcceptedGames(collection);
     const std::int64_t total = collection.Count() + static_cast<std::int64_t>(games.size());
     if (total > kMostGames) {
-      Report(TooManyGames(total) + "; nothing was imported");
+      Report(std::string(kToolName) + ": " + TooManyGames(total) + "; nothing was imported.");
     } else if (options_.strict && refused_) {
-      Report("nothing was imported, as --strict asks when a file is not imported");
+      Report(std::string(kToolName) + ": nothing was imported, as --strict asks when a file is not imported.");
     } else if (!games.empty()) {
       collection.Rewind();
       change.Write(MergedRecords(collection, games));
@@ -62,15 +62,16 @@ class ChtImport {
   void Read(const std::string& file) {
     const ChtFile cht = ReadChtText(ReadWholeFile(file));
     if (cht.badLine != 0) {
-      Report(Quoted(file) + ", line " + std::to_string(cht.badLine) + ": " + cht.problem + "; not imported");
+      Report(Quoted(file) + ", line " + std::to_string(cht.badLine) + ": " + cht.problem +
+             "; the file is not imported.");
       refused_ = true;
       return;
     }
     const std::string systems = options_.system.empty() ? HoldingFolderName(file) : options_.system;
     Candidate candidate{file, MakeChtGame(GameNameOf(file), systems, cht.cheats)};
-    for (const std::string& sentence : candidate.game.report) {
-      Report(Quoted(file) + " (" + NameOf(candidate.game.record) + "): " + sentence);
-    }
+    const std::string about = Quoted(file) + " (game " + NameOf(candidate.game.record) + "): ";
+    for (const std::string& sentence : cht.notes) Report(about + sentence);
+    for (const std::string& sentence : candidate.game.report) Report(about + sentence);
     candidates_.push_back(std::move(candidate));
   }
 
@@ -93,7 +94,7 @@ class ChtImport {
       Report(Quoted(candidates_[order[i]].file) + ": a game named " + NameOf(sorted[i]) +
              (taken[i] == Taken::kByTheCollection ? " is in the collection already"
                                                   : " comes from another file of this import too") +
-             "; not imported");
+             "; not imported.");
       refused_ = true;
     }
     return accepted;
@@ -101,8 +102,9 @@ class ChtImport {
 
   static std::string NameOf(const GameRecord& game) { return Quoted(FieldToUtf8(game.Name.Text())); }
 
+  // One sentence, its full stop included.
   void Report(const std::string& sentence) {
-    out_ << sentence << ".\n";
+    out_ << sentence << '\n';
     reported_ = true;
   }
 

@@ -11,18 +11,13 @@
 namespace cheatfolio {
 namespace {
 
+using testing::BytesOf;
 using testing::MakeGame;
 using testing::NamedGames;
 using testing::RunTool;
 using testing::ScratchFolder;
 using testing::WriteBytes;
 using testing::WriteGameFile;
-
-std::string BytesOf(const std::vector<GameRecord>& games) {
-  std::string bytes;
-  for (const GameRecord& game : games) bytes.append(reinterpret_cast<const char*>(&game), kRecordSize);
-  return bytes;
-}
 
 TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
   struct Case {

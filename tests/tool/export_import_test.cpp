@@ -14,6 +14,7 @@ namespace {
 
 using testing::FileExists;
 using testing::FolderEntries;
+using testing::BytesOf;
 using testing::MakeGame;
 using testing::NamedGames;
 using testing::ReadBytes;
@@ -23,12 +24,6 @@ using testing::ScratchFolder;
 using testing::ToolRun;
 using testing::WriteBytes;
 using testing::WriteGameFile;
-
-std::string BytesOf(const std::vector<GameRecord>& games) {
-  std::string bytes;
-  for (const GameRecord& game : games) bytes.append(reinterpret_cast<const char*>(&game), kRecordSize);
-  return bytes;
-}
 
 std::vector<std::string> NamesIn(const std::string& path) {
   std::vector<std::string> names;
