@@ -1,5 +1,6 @@
 // check: what is wrong with a collection file, record by record.
 #include <ostream>
+#include <utility>
 
 #include "db/quoted_name.h"
 #include "tool/collection.h"
@@ -17,7 +18,8 @@ std::string GameLabel(std::int64_t number, const GameRecord& game) {
 
 class Checker {
  public:
-  explicit Checker(std::ostream& out) : out_(out) {}
+  // Every line starts with the file's name, as quoted.
+  Checker(std::ostream& out, std::string file) : out_(out), file_(std::move(file)) {}
 
   void Record(std::int64_t number, const GameRecord& game) {
     label_ = GameLabel(number, game);
@@ -38,7 +40,7 @@ class Checker {
   }
 
   void FileProblem(const std::string& what) {
-    out_ << what << ".\n";
+    out_ << file_ << ": " << what << ".\n";
     ++problems_;
   }
 
@@ -60,6 +62,7 @@ class Checker {
   void Problem(const std::string& what) { FileProblem(label_ + ": " + what); }
 
   std::ostream& out_;
+  std::string file_;
   int problems_ = 0;
   std::string label_;
   Line78 previousName_{};
@@ -72,26 +75,26 @@ std::string Plural(std::int64_t count, const std::string& noun) {
 
 }  // namespace
 
-int CheckCommand(const std::string& file, std::ostream& out) {
+int CheckCommand(const std::string& file, std::ostream& report) {
   const CollectionPlace place = PlaceOf(file);
   RecordReader reader(place.gameFile);
-  Checker checker(out);
+  const std::string name = "\"" + EscapedName(place.gameFile) + "\"";
+  Checker checker(report, name);
   GameRecord game;
   for (std::int64_t number = 1; reader.Next(game); ++number) checker.Record(number, game);
   if (reader.TrailingBytes() != 0) {
-    checker.FileProblem("the file ends in a partial record of " + Plural(reader.TrailingBytes(), "byte") +
+    checker.FileProblem("it ends in a partial record of " + Plural(reader.TrailingBytes(), "byte") +
                         " after the last whole game, so cheatfolio stops when it reaches it");
   }
   if (reader.Count() > kMostGames) {
-    checker.FileProblem("the file holds " + std::to_string(reader.Count()) + " games, more than the " +
+    checker.FileProblem("it holds " + std::to_string(reader.Count()) + " games, more than the " +
                         std::to_string(kMostGames) + " a collection can hold");
   }
-  const std::string name = "\"" + EscapedName(place.gameFile) + "\"";
   if (checker.Problems() == 0) {
-    out << name << ": " << Plural(reader.Count(), "game") << ", no problems found.\n";
+    report << name << ": " << Plural(reader.Count(), "game") << ", no problems found.\n";
     return tool_exit::kSuccess;
   }
-  out << name << ": " << Plural(checker.Problems(), "problem") << " found in " << Plural(reader.Count(), "game")
+  report << name << ": " << Plural(checker.Problems(), "problem") << " found in " << Plural(reader.Count(), "game")
       << ".\n";
   return tool_exit::kProblems;
 }

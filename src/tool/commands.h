@@ -1,6 +1,7 @@
 // The commands of cheatfolio-tool, each given its parsed command line. Each returns the exit
 // code; a failed file operation ends it through the failure rule (FileFailure), which the
-// caller turns into exit code 3.
+// caller turns into exit code 3. Reports and errors go to standard error (`err`, `report`):
+// standard output carries only what export and print produce.
 #pragma once
 
 #include <iosfwd>
@@ -23,7 +24,7 @@ inline constexpr const char* kToolName = "cheatfolio-tool";
 // What the tool tells the user about a problem: "cheatfolio-tool: " and the sentence.
 std::ostream& Tell(std::ostream& stream);
 
-int CheckCommand(const std::string& file, std::ostream& out);
+int CheckCommand(const std::string& file, std::ostream& report);
 
 int ExportCommand(const std::string& file, std::ostream& out);
 
@@ -40,7 +41,7 @@ struct ImportChtOptions {
   std::string system;  // empty: each file's folder name
   bool strict = false;
 };
-int ImportChtCommand(const ImportChtOptions& options, std::ostream& out);
+int ImportChtCommand(const ImportChtOptions& options, std::ostream& report);
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err);
 

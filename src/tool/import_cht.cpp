@@ -117,6 +117,8 @@ class ChtImport {
 
 }  // namespace
 
-int ImportChtCommand(const ImportChtOptions& options, std::ostream& out) { return ChtImport(options, out).Run(); }
+int ImportChtCommand(const ImportChtOptions& options, std::ostream& report) {
+  return ChtImport(options, report).Run();
+}
 
 }  // namespace cheatfolio

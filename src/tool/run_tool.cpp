@@ -113,10 +113,10 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
                std::ostream& err) {
   const CLI::App* chosen = app.get_subcommands().front();
   const std::string& command = chosen->get_name();
-  if (command == "check") return CheckCommand(line.file, out);
+  if (command == "check") return CheckCommand(line.file, err);
   if (command == "export") return ExportCommand(line.file, out);
   if (command == "import") return ImportCommand(line.import, in, out, err);
-  if (command == "import-cht") return ImportChtCommand(line.importCht, out);
+  if (command == "import-cht") return ImportChtCommand(line.importCht, err);
   return PrintCommand(line.name, line.file, out, err);
 }
 

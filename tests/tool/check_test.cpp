@@ -32,7 +32,7 @@ TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
       {"an empty file", [] { return std::string(); }, "\"Game.dat\": 0 games, no problems found.\n", 0},
       {"a trailing partial record",
        [] { return BytesOf(NamedGames({"A", "B"})) + std::string(100, 'x'); },
-       "the file ends in a partial record of 100 bytes after the last whole game, so cheatfolio stops when "
+       "\"Game.dat\": it ends in a partial record of 100 bytes after the last whole game, so cheatfolio stops when "
        "it reaches it.\n"
        "\"Game.dat\": 1 problem found in 2 games.\n",
        1},
@@ -44,18 +44,18 @@ TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
          games[0].Systems.length = 255;
          return BytesOf(games);
        },
-       "game 1 (\"A\"): the length byte of its systems is 255, above 78.\n"
-       "game 2 (\"B\"): the length byte of its company is 200, above 78.\n"
-       "game 2 (\"B\"): the length byte of its codes line 3 is 79, above 78.\n"
+       "\"Game.dat\": game 1 (\"A\"): the length byte of its systems is 255, above 78.\n"
+       "\"Game.dat\": game 2 (\"B\"): the length byte of its company is 200, above 78.\n"
+       "\"Game.dat\": game 2 (\"B\"): the length byte of its codes line 3 is 79, above 78.\n"
        "\"Game.dat\": 3 problems found in 2 games.\n",
        1},
       {"names out of order", [] { return BytesOf(NamedGames({"B", "C", "A", "AB"})); },
-       "game 3 (\"A\"): its name sorts before that of game 2 (\"C\"): the games are not in name order.\n"
+       "\"Game.dat\": game 3 (\"A\"): its name sorts before that of game 2 (\"C\"): the games are not in name order.\n"
        "\"Game.dat\": 1 problem found in 4 games.\n",
        1},
       {"names not in upper case", [] { return BytesOf(NamedGames({"Doom", "QUAKE", "QUAKE \x82t\xE9"})); },
-       "game 1 (\"Doom\"): its name is not in upper case.\n"
-       "game 3 (\"QUAKE \u00e9t\u0398\"): its name is not in upper case.\n"
+       "\"Game.dat\": game 1 (\"Doom\"): its name is not in upper case.\n"
+       "\"Game.dat\": game 3 (\"QUAKE \u00e9t\u0398\"): its name is not in upper case.\n"
        "\"Game.dat\": 2 problems found in 3 games.\n",
        1},
   };
@@ -64,9 +64,9 @@ TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
     ScratchFolder folder;
     WriteBytes(kGameFileName, test.bytes());
     const testing::ToolRun run = RunTool({"check"});
-    EXPECT_EQ(run.out, test.report);
+    EXPECT_EQ(run.err, test.report);
     EXPECT_EQ(run.code, test.code);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -76,8 +76,8 @@ TEST(ToolCheck, MoreGamesThanACollectionHolds) {
   // Empty records, all of one name: a sparse file costs no disk.
   ASSERT_EQ(::truncate(kGameFileName, static_cast<off_t>(kRecordSize) * (kMostGames + 1)), 0);
   const testing::ToolRun run = RunTool({"check"});
-  EXPECT_EQ(run.out,
-            "the file holds 32768 games, more than the 32767 a collection can hold.\n"
+  EXPECT_EQ(run.err,
+            "\"Game.dat\": it holds 32768 games, more than the 32767 a collection can hold.\n"
             "\"Game.dat\": 1 problem found in 32768 games.\n");
   EXPECT_EQ(run.code, 1);
 }
@@ -91,7 +91,7 @@ TEST(ToolCheck, AFileThatCannotBeReadIsAFailure) {
   // The collection is found in another case, as cheatfolio finds it; a name from the command
   // line is shown escaped.
   WriteGameFile("GAME.DAT", NamedGames({"A"}));
-  EXPECT_EQ(RunTool({"check"}).out, "\"GAME.DAT\": 1 game, no problems found.\n");
+  EXPECT_EQ(RunTool({"check"}).err, "\"GAME.DAT\": 1 game, no problems found.\n");
   run = RunTool({"check", "sub/\x1b[2J.dat"});
   EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"sub/\\033[2J.dat\": No such file or directory.\n");
 }

@@ -73,8 +73,8 @@ TEST(ToolImportCht, OneGameFromEachFile) {
   std::filesystem::copy_file(fixture, "Super Nintendo/Ys L\u00e9gende (Japan) [T+Eng].cht");
   WriteCht("Super Nintendo/mario [!].CHT", {{"Lives &amp; stars", "00C-7E8"}});
   ToolRun run = RunTool({"import-cht", "Super Nintendo/mario [!].CHT", "Super Nintendo/Ys L\u00e9gende (Japan) [T+Eng].cht"});
-  EXPECT_EQ(run.out, "Imported 2 games into \"Game.dat\".\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "Imported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(GamesIn(kGameFileName),
             (std::vector<Stored>{{"MARIO [!]", "Super Nintendo", "Lives & stars: 00C-7E8"},
@@ -85,7 +85,7 @@ TEST(ToolImportCht, OneGameFromEachFile) {
   // named after the cheat files.
   WriteCht("contra.cht", {{"30 lives", "UUDDLRLRBA"}});
   run = RunTool({"import-cht", "contra.cht", kGameFileName, "--system", "NES"});
-  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(GamesIn(kGameFileName)[0], (Stored{"CONTRA", "NES", "30 lives: UUDDLRLRBA"}));
   const std::string here = std::filesystem::current_path().filename().string();
   WriteCht("gradius.cht", {});
@@ -100,7 +100,7 @@ TEST(ToolImportCht, ReportsWhatDidNotFitAndWhatBecameAQuestionMark) {
   WriteCht("PC/big.cht", many);
   WriteCht("PC/Pok\u00e9mon \u2605.cht", {{"Shiny", "1"}});
   const ToolRun run = RunTool({"import-cht", "PC/big.cht", "PC/Pok\u00e9mon \u2605.cht"});
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(run.err,
             "\"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit on the two pages: \"Cheat number 51\", "
             "\"Cheat number 52\", \"Cheat number 53\", \"Cheat number 54\", \"Cheat number 55\", \"Cheat number 56\", "
             "\"Cheat number 57\", \"Cheat number 58\", \"Cheat number 59\", \"Cheat number 60\".\n"
@@ -132,13 +132,13 @@ TEST(ToolImportCht, FilesLeftOut) {
   std::vector<std::string> strict = args;
   strict.push_back("--strict");
   ToolRun run = RunTool(strict);
-  EXPECT_EQ(run.out, told + "cheatfolio-tool: nothing was imported, as --strict asks when a file is not imported.\n");
+  EXPECT_EQ(run.err, told + "cheatfolio-tool: nothing was imported, as --strict asks when a file is not imported.\n");
   EXPECT_EQ(run.code, 1);
   EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
   EXPECT_FALSE(FileExists(kScratchFileName));
 
   run = RunTool(args);
-  EXPECT_EQ(run.out, told + "Imported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(run.err, told + "Imported 2 games into \"Game.dat\".\n");
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"DOOM", "PC", ""},
                                                          {"HERETIC", "a", "God: quicken"},
