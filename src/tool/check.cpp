@@ -2,7 +2,6 @@
 #include <ostream>
 #include <utility>
 
-#include "db/quoted_name.h"
 #include "tool/collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
@@ -13,7 +12,12 @@ namespace {
 
 // Game numbers in the report count from 1, as a user counts the games of the list.
 std::string GameLabel(std::int64_t number, const GameRecord& game) {
-  return "game " + std::to_string(number) + " (\"" + EscapedName(FieldToUtf8(game.Name.Text())) + "\")";
+  std::string label = "game ";
+  label += std::to_string(number);
+  label += " (";
+  label += Quoted(FieldToUtf8(game.Name.Text()));
+  label += ")";
+  return label;
 }
 
 class Checker {
@@ -78,7 +82,7 @@ std::string Plural(std::int64_t count, const std::string& noun) {
 int CheckCommand(const std::string& file, std::ostream& report) {
   const CollectionPlace place = PlaceOf(file);
   RecordReader reader(place.gameFile);
-  const std::string name = "\"" + EscapedName(place.gameFile) + "\"";
+  const std::string name = Quoted(place.gameFile);
   Checker checker(report, name);
   GameRecord game;
   for (std::int64_t number = 1; reader.Next(game); ++number) checker.Record(number, game);

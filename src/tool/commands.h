@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cheatfolio {
@@ -23,6 +24,10 @@ inline constexpr const char* kToolName = "cheatfolio-tool";
 
 // What the tool tells the user about a problem: "cheatfolio-tool: " and the sentence.
 std::ostream& Tell(std::ostream& stream);
+
+// `text` between double quotes, its control bytes escaped (EscapedName): how a message shows a
+// name from outside.
+std::string Quoted(std::string_view text);
 
 int CheckCommand(const std::string& file, std::ostream& report);
 

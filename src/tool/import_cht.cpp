@@ -4,7 +4,6 @@
 #include <numeric>
 #include <ostream>
 
-#include "db/quoted_name.h"
 #include "tool/cht_game.h"
 #include "tool/collection.h"
 #include "tool/commands.h"
@@ -20,8 +19,6 @@ struct Candidate {
   std::string file;
   ChtGame game;
 };
-
-std::string Quoted(const std::string& text) { return "\"" + EscapedName(text) + "\""; }
 
 // The name of the folder that holds `file`, the current folder for a bare file name.
 std::string HoldingFolderName(const std::string& file) {

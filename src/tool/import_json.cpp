@@ -40,10 +40,12 @@ class ListingReader {
     game_ = "game " + std::to_string(number);
     if (!object.is_object()) return Problem("is not a JSON object");
     if (const auto name = object.find(json_key::kName); name != object.end() && name->is_string()) {
-      game_ += " (\"" + EscapedName(name->get_ref<const std::string&>()) + "\")";
+      game_ += " (";
+      game_ += Quoted(name->get_ref<const std::string&>());
+      game_ += ")";
     }
     for (const auto& [key, value] : object.items()) {
-      if (!IsKey(key)) Problem("has a member \"" + EscapedName(key) + "\", which a game does not have");
+      if (!IsKey(key)) Problem("has a member " + Quoted(key) + ", which a game does not have");
     }
     GameRecord record{};
     Field(object, json_key::kName, "name", record.Name);
@@ -122,7 +124,7 @@ void AddTakenNames(RecordReader& collection, const std::vector<GameRecord>& game
   const std::vector<Taken> taken = TakenNames(collection, games);
   for (std::size_t i = 0; i < games.size(); ++i) {
     if (taken[i] == Taken::kNo) continue;
-    listing.problems.push_back("a game named \"" + EscapedName(FieldToUtf8(games[i].Name.Text())) + "\" is " +
+    listing.problems.push_back("a game named " + Quoted(FieldToUtf8(games[i].Name.Text())) + " is " +
                                (taken[i] == Taken::kByTheCollection ? "in the collection already"
                                                                     : "in the listing twice"));
   }

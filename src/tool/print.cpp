@@ -2,7 +2,6 @@
 #include <ostream>
 
 #include "db/printout.h"
-#include "db/quoted_name.h"
 #include "tool/collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
@@ -26,7 +25,7 @@ int PrintCommand(const std::string& name, const std::string& file, std::ostream&
       return tool_exit::kSuccess;
     }
   }
-  Tell(err) << "no game in \"" << EscapedName(place.gameFile) << "\" is named \"" << EscapedName(name) << "\".\n";
+  Tell(err) << "no game in " << Quoted(place.gameFile) << " is named " << Quoted(name) << ".\n";
   return tool_exit::kProblems;
 }
 

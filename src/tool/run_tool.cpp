@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "db/failure.h"
+#include "db/quoted_name.h"
 #include "tool/commands.h"
 
 namespace cheatfolio {
@@ -123,6 +124,14 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
 }  // namespace
 
 std::ostream& Tell(std::ostream& stream) { return stream << kToolName << ": "; }
+
+std::string Quoted(std::string_view text) {
+  // Built by appending: GCC 12 misreads a literal added to a string as an overlapping copy.
+  std::string quoted = "\"";
+  quoted += EscapedName(text);
+  quoted += '"';
+  return quoted;
+}
 
 int RunCheatfolioTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err) {
