@@ -1,5 +1,7 @@
 // export and import: the JSON form, the round trip, and imports that are refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -155,6 +157,25 @@ TEST(ToolImport, AMissingCollectionIsCreated) {
     EXPECT_EQ(NamesIn("new.dat"), std::vector<std::string>{"DOOM"});
     ::unlink("new.dat");
   }
+}
+
+// The lock and the scratch file are those of the folder that holds the collection.
+TEST(ToolImport, ACollectionInAnotherFolder) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  WriteGameFile("sub/GAME.DAT", NamedGames({"DOOM"}));
+  const std::string json = R"([{"name": "quake"}])";
+  {
+    CollectionLock here;
+    LockCollection(here, ".");
+    EXPECT_EQ(RunTool({"import", "--merge", "-", "sub/Game.dat"}, json).code, 0);
+    CollectionLock there;
+    LockCollection(there, "sub");
+    EXPECT_EQ(RunTool({"import", "-", "sub/Game.dat"}, json).code, 3);
+  }
+  EXPECT_EQ(NamesIn("sub/GAME.DAT"), (std::vector<std::string>{"DOOM", "QUAKE"}));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"sub"});
+  EXPECT_FALSE(FileExists("sub/Deter.pee"));
 }
 
 // A refused import names the game and the field, writes nothing and leaves no file behind.
