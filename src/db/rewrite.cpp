@@ -174,15 +174,20 @@ class Copier {
   std::vector<unsigned char> buffer_;
 };
 
+OldFile Describe(const RecordFile& gameFile) {
+  struct stat info {};
+  StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
+  return {info.st_size, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
 // The collection's length must be whole records: a rewrite never turns a damaged file into a
 // silently shortened one.
 OldFile Inspect(const RecordFile& gameFile) {
-  struct stat info {};
-  StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
-  if (info.st_size % kRecordBytes != 0) {
+  const OldFile old = Describe(gameFile);
+  if (old.size % kRecordBytes != 0) {
     StopOnFileError(failure::kDamagedFile, gameFile.Name(), FileOp::kRead);
   }
-  return {info.st_size, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+  return old;
 }
 
 // The old record number of the first record, in file order and leaving out the removed one,
@@ -261,6 +266,13 @@ void FlushFolderOf(const std::string& path, const std::string& name) {
   dir.Close(name);
 }
 
+// Puts the built scratch file on disk with the old collection's owner and mode, and closes it.
+void FinishScratch(RecordFile& scratchFile, const OldFile& old) {
+  TakeOwnerAndMode(scratchFile.Descriptor(), old, scratchFile.Name());
+  Flush(scratchFile.Descriptor(), scratchFile.Name());
+  CloseRecordFile(scratchFile);
+}
+
 // Builds the new collection in a fresh scratch file and puts it on disk; the scratch file is
 // closed on return.
 off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old,
@@ -277,9 +289,23 @@ off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile&
     }
     at += piece.length;
   }
-  TakeOwnerAndMode(out, old, scratchFile.Name());
-  Flush(out, scratchFile.Name());
-  CloseRecordFile(scratchFile);
+  FinishScratch(scratchFile, old);
+  return at;
+}
+
+// Builds the new collection from the records of `next`, a batch of them at a time.
+off_t BuildScratchFrom(RecordFile& scratchFile, const OldFile& old, const RecordSource& next) {
+  CreateScratchAnew(scratchFile);
+  std::vector<GameRecord> batch(static_cast<std::size_t>(kScanRecords));
+  off_t at = 0;
+  bool more = true;
+  while (more) {
+    std::size_t filled = 0;
+    while (filled < batch.size() && (more = next(batch[filled]))) ++filled;
+    WriteExactly(scratchFile.Descriptor(), batch.data(), filled * kRecordSize, at, scratchFile.Name());
+    at += static_cast<off_t>(filled) * kRecordBytes;
+  }
+  FinishScratch(scratchFile, old);
   return at;
 }
 
@@ -395,6 +421,15 @@ void RemoveRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber 
   OpenRecordFile(gameFile);
   SeekRecord(gameFile, RecordCount(gameFile));
   CreateRecordFile(scratchFile);
+}
+
+void ReplaceCollection(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next) {
+  OpenRecordFile(gameFile);
+  if (scratchFile.IsOpen()) CloseRecordFile(scratchFile);
+  const OldFile old = Describe(gameFile);
+  const off_t newSize = BuildScratchFrom(scratchFile, old, next);
+  PutInPlace(gameFile, scratchFile, old, newSize);
+  CloseBothWithScratchEmpty(gameFile, scratchFile);
 }
 
 void ReplaceRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,

@@ -18,6 +18,8 @@
 // "Deter.pee") and may be open or closed on entry. Records are moved as bytes, exactly.
 #pragma once
 
+#include <functional>
+
 #include "db/game_record.h"
 #include "db/record_file.h"
 
@@ -39,5 +41,15 @@ void RemoveRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber 
 // A position out of range: behaves as InsertInOrder alone. Files end as after InsertInOrder.
 void ReplaceRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
                      const GameRecord& record);
+
+// Gives the next record of a new collection and returns true, or returns false when there are
+// no more. It may end the program through the failure rule; the collection is then unchanged.
+using RecordSource = std::function<bool(GameRecord& next)>;
+
+// Rewrites the collection as exactly the records `next` gives, in that order, whatever it held
+// before (a collection that ends in a partial record is replaced too). The records are written as
+// they come, so the source may stream them, for instance from the old collection itself, which
+// stays in place until the new one is complete. Files end as after InsertInOrder.
+void ReplaceCollection(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next);
 
 }  // namespace cheatfolio

@@ -27,14 +27,6 @@ void DrawLines(Console& console, const TextPage& page, int topLine) {
 
 }  // namespace
 
-int LastUsedLine(const TextPage& page) {
-  int last = 0;
-  for (std::size_t number = 1; number <= kPageLines; ++number) {
-    if (!page.Line(number).Empty()) last = static_cast<int>(number);
-  }
-  return last;
-}
-
 void ViewPage(Console& console, const TextPage& page, int lastUsed) {
   ResetScreen(console);
   WorkFrame(console);

@@ -2,13 +2,10 @@
 #pragma once
 
 #include "db/game_record.h"
+#include "db/printout.h"
 #include "screen/console.h"
 
 namespace cheatfolio {
-
-// The number of the last non-empty line of the page, 0 when every line is empty. Empty lines
-// before it count as part of the page.
-int LastUsedLine(const TextPage& page);
 
 // Shows `page` from line 1 in the work frame and scrolls it with Up and Down (or "H" and "P")
 // within lines 1 to max(lastUsed, 21); Esc returns.

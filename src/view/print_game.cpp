@@ -6,18 +6,12 @@
 
 #include "core/printer_port.h"
 #include "core/standard_output.h"
+#include "db/printout.h"
 #include "db/text_file.h"
-#include "view/page_viewer.h"
 
 namespace cheatfolio {
 
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
-// Every printout is this long: the content and then empty lines.
-constexpr int kPrintoutLines = 65;
-// The lines of the layout besides the page lines themselves.
-constexpr int kFixedLines = 10;
 
 // The stream of one printout: a file or device, or a standard output (the program's own, or the
 // screen when the port names the user's terminal).
@@ -41,13 +35,11 @@ class Printout {
     }
   }
 
-  void Line(std::string_view text) {
-    std::string line(text);
-    line += kLineEnd;
+  void Write(std::string_view text) {
     if (output_ != nullptr) {
-      output_->Write(line);
+      output_->Write(text);
     } else {
-      port_.Write(line);
+      port_.Write(text);
     }
   }
 
@@ -64,40 +56,18 @@ class Printout {
   TextFile port_;
 };
 
-void PrintPage(Printout& printout, const TextPage& page, int lastUsed) {
-  for (int number = 1; number <= lastUsed; ++number) {
-    printout.Line(page.Line(static_cast<std::size_t>(number)).Text());
-  }
-}
-
-std::string Join(std::initializer_list<std::string_view> pieces) {
-  std::string text;
-  for (const std::string_view piece : pieces) text += piece;
-  return text;
-}
-
 }  // namespace
 
 void PrintGame(ProgramState& state) {
   Printout printout(state);
-  const GameRecord& game = state.CurrentGame;
-  const int codesLast = LastUsedLine(game.Codes);
-  const int descriptionLast = LastUsedLine(game.Description);
-
-  printout.Line(Join({"From Cheatfolio V1 - your own cheat code collection: ", game.Name.Text()}));
-  printout.Line(Join({"by ", game.Company.Text(), ", a ", game.GameType.Text(), " game ", "on ",
-                      game.Systems.Text()}));
-  printout.Line("");
-  printout.Line("Codes: ");
-  printout.Line("");
-  PrintPage(printout, game.Codes, codesLast);
-  printout.Line("");
-  printout.Line("Description: ");
-  printout.Line("");
-  PrintPage(printout, game.Description, descriptionLast);
-  printout.Line("");
-  printout.Line("End of file.");
-  for (int line = kFixedLines + codesLast + descriptionLast; line < kPrintoutLines; ++line) printout.Line("");
+  const std::string text = PrintoutOf(state.CurrentGame);
+  // Line by line, as a printer takes it: the screen shows each line as it arrives.
+  constexpr std::string_view kLineEnd = "\r\n";
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find(kLineEnd, from) + kLineEnd.size();
+    printout.Write(std::string_view(text).substr(from, end - from));
+    from = end;
+  }
   printout.Close();
 }
 

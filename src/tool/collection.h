@@ -1,0 +1,80 @@
+// The collection a command works on: where its files are, its records read in file order, and
+// the one way a command changes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/collection_lock.h"
+#include "db/game_record.h"
+#include "db/rewrite.h"
+
+namespace cheatfolio {
+
+// The collection's file and the folder whose lock and scratch file go with it.
+struct CollectionPlace {
+  std::string gameFile;     // as found on disk (a "GAME.DAT" for "Game.dat")
+  std::string folder;       // "." for a file named without a folder
+  std::string scratchFile;  // "Deter.pee" in that folder
+};
+
+// `file` as the programs find it: "Game.dat" of the current folder when empty, and matched
+// without regard to case when no file has exactly that name.
+CollectionPlace PlaceOf(const std::string& file);
+
+bool CollectionExists(const CollectionPlace& place);
+
+// The records of a collection file in file order, read only: a read-only collection can be
+// checked, exported and printed. A failure ends the command through the failure rule.
+class RecordReader {
+ public:
+  enum class Missing { kFails, kIsEmpty };
+  // kIsEmpty: a file that does not exist reads as a collection without games.
+  explicit RecordReader(const std::string& file, Missing missing = Missing::kFails);
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // Whole records in the file.
+  std::int64_t Count() const { return size_ / static_cast<std::int64_t>(kRecordSize); }
+  // Bytes of a partial record at the end, 0 in a sound file.
+  std::int64_t TrailingBytes() const { return size_ % static_cast<std::int64_t>(kRecordSize); }
+  // The next whole record; false after the last one (a partial record is never given).
+  bool Next(GameRecord& record);
+  // Ends through the failure rule, as a read of it would, when the file ends in a partial record.
+  void RequireWholeRecords() const;
+  // Starts again at the first record.
+  void Rewind() { next_ = 0; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  std::int64_t next_ = 0;  // record number
+  std::vector<GameRecord> batch_;
+  std::int64_t batchStart_ = 0;
+  std::size_t batchCount_ = 0;
+};
+
+// The whole content of a file other than the collection (a JSON listing, a cheat file). A failure
+// ends the command through the failure rule.
+std::string ReadWholeFile(const std::string& path);
+
+// A change of the collection: holds the collection's lock from construction (cheatfolio refuses
+// to start in the folder meanwhile, and a running cheatfolio makes the construction fail), so
+// what the command reads of the collection is still so when it writes.
+class CollectionChange {
+ public:
+  explicit CollectionChange(const CollectionPlace& place);
+
+  // Makes `next` the whole collection, crash-safely, through the scratch file, which is gone
+  // afterwards. A missing collection file is created, and removed again when the change fails.
+  void Write(const RecordSource& next);
+
+ private:
+  CollectionPlace place_;
+  CollectionLock lock_;
+};
+
+}  // namespace cheatfolio

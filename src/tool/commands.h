@@ -1,0 +1,53 @@
+// The commands of cheatfolio-tool, each given its parsed command line. Each returns the exit
+// code; a failed file operation ends it through the failure rule (FileFailure), which the
+// caller turns into exit code 3. Reports and errors go to standard error (`err`, `report`):
+// standard output carries only what export and print produce.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cheatfolio {
+
+namespace tool_exit {
+inline constexpr int kSuccess = 0;
+// Problems found or reported: a damaged collection, a refused import, a cheat file not read.
+inline constexpr int kProblems = 1;
+inline constexpr int kWrongCommandLine = 2;
+// A file could not be read or written, or the collection is in use.
+inline constexpr int kFileFailed = 3;
+}  // namespace tool_exit
+
+inline constexpr const char* kToolName = "cheatfolio-tool";
+
+// What the tool tells the user about a problem: "cheatfolio-tool: " and the sentence.
+std::ostream& Tell(std::ostream& stream);
+
+// `text` between double quotes, its control bytes escaped (EscapedName): how a message shows a
+// name from outside.
+std::string Quoted(std::string_view text);
+
+int CheckCommand(const std::string& file, std::ostream& report);
+
+int ExportCommand(const std::string& file, std::ostream& out);
+
+struct ImportOptions {
+  std::string json;  // "-" for standard input
+  std::string file;
+  bool merge = false;
+};
+int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
+
+struct ImportChtOptions {
+  std::vector<std::string> chtFiles;
+  std::string file;
+  std::string system;  // empty: each file's folder name
+  bool strict = false;
+};
+int ImportChtCommand(const ImportChtOptions& options, std::ostream& report);
+
+int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err);
+
+}  // namespace cheatfolio

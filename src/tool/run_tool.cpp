@@ -1,0 +1,166 @@
+#include "tool/tool.h"
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+
+#include "db/failure.h"
+#include "db/quoted_name.h"
+#include "tool/commands.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr const char* kVersion = "cheatfolio-tool 1.0";
+
+constexpr const char* kFileHelp =
+    "The collection; Game.dat in the current folder when left out (GAME.DAT and other cases are "
+    "found too)";
+
+constexpr const char* kLengthNote =
+    "JSON carries each line's text, not the bytes a record keeps behind a line's length, so an "
+    "export followed by an import gives back the same games but not always the same bytes.";
+
+constexpr const char* kFooter =
+    "Commands that change the collection take its lock (they are refused while cheatfolio runs "
+    "on it) and replace Game.dat crash-safely through Deter.pee in its folder, as cheatfolio does.\n"
+    "Exit status: 0 success; 1 problems found or reported; 2 wrong command line; 3 a file could "
+    "not be read or written, or the collection is in use.";
+
+// The parsed command line of every command; only the chosen command's part is used.
+struct CommandLine {
+  std::string file;
+  std::string name;
+  ImportOptions import;
+  ImportChtOptions importCht;
+  std::vector<std::string> chtArguments;
+};
+
+bool EndsInCht(const std::string& argument) {
+  if (argument.size() < 4) return false;
+  std::string end = argument.substr(argument.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".cht";
+}
+
+// Cheat files end in .cht; at most one other argument is the collection.
+void SortChtArguments(CommandLine& line) {
+  for (const std::string& argument : line.chtArguments) {
+    if (EndsInCht(argument)) {
+      line.importCht.chtFiles.push_back(argument);
+    } else if (line.importCht.file.empty()) {
+      line.importCht.file = argument;
+    } else {
+      throw CLI::ValidationError("FILE", "only one collection may be named (cheat files end in .cht): " +
+                                             line.importCht.file + " and " + argument);
+    }
+  }
+  if (line.importCht.chtFiles.empty()) throw CLI::RequiredError("a cheat file (FILE.cht)");
+}
+
+void DefineCommands(CLI::App& app, CommandLine& line) {
+  app.description("Checks, exports, imports and prints a Cheatfolio collection (Game.dat).");
+  app.footer(std::string(kLengthNote) + "\n" + kFooter);
+  app.set_version_flag("--version", kVersion);
+  app.require_subcommand(1);
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.get_formatter()->label("SUBCOMMANDS", "COMMANDS");
+  app.get_formatter()->label("Subcommands", "Commands");
+
+  CLI::App* check = app.add_subcommand("check", "Report what is wrong with a collection, game by game");
+  check->footer("Exit status 0 for a sound file, 1 when a problem was found.\n");
+  check->add_option("FILE", line.file, kFileHelp);
+
+  CLI::App* exportJson = app.add_subcommand("export", "Write the collection as JSON to standard output");
+  exportJson->footer(std::string("An array of objects with the strings name, company, type and systems and the "
+                                 "arrays of lines codes and description (their trailing empty lines left out), "
+                                 "in UTF-8. ") + kLengthNote + "\n");
+  exportJson->add_option("FILE", line.file, kFileHelp);
+
+  CLI::App* import = app.add_subcommand("import", "Make the collection from JSON, or add JSON's games to it");
+  import->footer(std::string("Names are upper-cased and the games sorted by name. A text that code page 437 "
+                             "cannot write, a line or field of more than 78 characters, or a page of more than "
+                             "25 lines refuses the whole import, and nothing is written. A missing collection "
+                             "is created. ") + kLengthNote + "\n");
+  import->add_flag("--merge", line.import.merge,
+                   "Add the games to the collection instead of replacing it; a name it already holds "
+                   "refuses the import");
+  import->add_option("JSON", line.import.json, "The games as export writes them; - for standard input")->required();
+  import->add_option("FILE", line.import.file, kFileHelp);
+
+  CLI::App* importCht = app.add_subcommand("import-cht", "Add one game from each cheat file");
+  importCht->footer(
+      "Each game is named after its file, without the extension, in upper case; its cheats fill the codes "
+      "page and then the description page. What does not fit, characters stored as ?, files that cannot be "
+      "read and names the collection already holds are reported, with exit status 1. A missing collection "
+      "is created.\n");
+  importCht->add_option("--system", line.importCht.system,
+                        "The games' systems (default: the name of the folder holding each file)");
+  importCht->add_flag("--strict", line.importCht.strict,
+                      "Write nothing when any file cannot be read or is named as a game already held");
+  importCht->add_option("FILES", line.chtArguments, "The cheat files (FILE.cht ...) and, once, the collection")
+      ->required();
+  importCht->callback([&line] { SortChtArguments(line); });
+
+  CLI::App* print = app.add_subcommand("print", "Write one game's printout to standard output");
+  print->footer("Exactly as cheatfolio prints it: 65 lines ending in CR LF, the fields in code page 437. "
+                "The name is upper-cased; of several games of that name the first is printed; no game "
+                "of that name gives exit status 1.\n");
+  print->add_option("NAME", line.name, "The game's name")->required();
+  print->add_option("FILE", line.file, kFileHelp);
+}
+
+int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+  const CLI::App* chosen = app.get_subcommands().front();
+  const std::string& command = chosen->get_name();
+  if (command == "check") return CheckCommand(line.file, err);
+  if (command == "export") return ExportCommand(line.file, out);
+  if (command == "import") return ImportCommand(line.import, in, out, err);
+  if (command == "import-cht") return ImportChtCommand(line.importCht, err);
+  return PrintCommand(line.name, line.file, out, err);
+}
+
+}  // namespace
+
+std::ostream& Tell(std::ostream& stream) { return stream << kToolName << ": "; }
+
+std::string Quoted(std::string_view text) {
+  // Built by appending: GCC 12 misreads a literal added to a string as an overlapping copy.
+  std::string quoted = "\"";
+  quoted += EscapedName(text);
+  quoted += '"';
+  return quoted;
+}
+
+int RunCheatfolioTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                      std::ostream& err) {
+  CLI::App app;
+  app.name(kToolName);
+  CommandLine line;
+  DefineCommands(app, line);
+  std::vector<const char*> argv = {kToolName};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error, out, err);
+    return code == 0 ? tool_exit::kSuccess : tool_exit::kWrongCommandLine;
+  }
+  int code = tool_exit::kSuccess;
+  try {
+    code = RunCommand(app, line, in, out, err);
+  } catch (const FileFailure& failure) {
+    out.flush();
+    err << FailureSentence(failure, kToolName) << '\n';
+    return tool_exit::kFileFailed;
+  }
+  out.flush();
+  if (!out) {
+    Tell(err) << "could not write \"standard output\".\n";
+    return tool_exit::kFileFailed;
+  }
+  return code;
+}
+
+}  // namespace cheatfolio

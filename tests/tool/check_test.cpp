@@ -1,0 +1,100 @@
+// check over damaged collections: each problem in its words, and the exit code.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tool_run.h"
+
+namespace cheatfolio {
+namespace {
+
+using testing::BytesOf;
+using testing::MakeGame;
+using testing::NamedGames;
+using testing::RunTool;
+using testing::ScratchFolder;
+using testing::WriteBytes;
+using testing::WriteGameFile;
+
+TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::string report;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"a sound file", [] { return BytesOf(NamedGames({"ALPHA", "ALPHA", "BETA"})); },
+       "\"Game.dat\": 3 games, no problems found.\n", 0},
+      {"an empty file", [] { return std::string(); }, "\"Game.dat\": 0 games, no problems found.\n", 0},
+      {"a trailing partial record",
+       [] { return BytesOf(NamedGames({"A", "B"})) + std::string(100, 'x'); },
+       "\"Game.dat\": it ends in a partial record of 100 bytes after the last whole game, so cheatfolio stops when "
+       "it reaches it.\n"
+       "\"Game.dat\": 1 problem found in 2 games.\n",
+       1},
+      {"length bytes above 78",
+       [] {
+         std::vector<GameRecord> games = NamedGames({"A", "B"});
+         games[1].Company.length = 200;
+         games[1].Codes.Line(3).length = 79;
+         games[0].Systems.length = 255;
+         return BytesOf(games);
+       },
+       "\"Game.dat\": game 1 (\"A\"): the length byte of its systems is 255, above 78.\n"
+       "\"Game.dat\": game 2 (\"B\"): the length byte of its company is 200, above 78.\n"
+       "\"Game.dat\": game 2 (\"B\"): the length byte of its codes line 3 is 79, above 78.\n"
+       "\"Game.dat\": 3 problems found in 2 games.\n",
+       1},
+      {"names out of order", [] { return BytesOf(NamedGames({"B", "C", "A", "AB"})); },
+       "\"Game.dat\": game 3 (\"A\"): its name sorts before that of game 2 (\"C\"): the games are not in name order.\n"
+       "\"Game.dat\": 1 problem found in 4 games.\n",
+       1},
+      {"names not in upper case", [] { return BytesOf(NamedGames({"Doom", "QUAKE", "QUAKE \x82t\xE9"})); },
+       "\"Game.dat\": game 1 (\"Doom\"): its name is not in upper case.\n"
+       "\"Game.dat\": game 3 (\"QUAKE \u00e9t\u0398\"): its name is not in upper case.\n"
+       "\"Game.dat\": 2 problems found in 3 games.\n",
+       1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchFolder folder;
+    WriteBytes(kGameFileName, test.bytes());
+    const testing::ToolRun run = RunTool({"check"});
+    EXPECT_EQ(run.err, test.report);
+    EXPECT_EQ(run.code, test.code);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(ToolCheck, MoreGamesThanACollectionHolds) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, {});
+  // Empty records, all of one name: a sparse file costs no disk.
+  ASSERT_EQ(::truncate(kGameFileName, static_cast<off_t>(kRecordSize) * (kMostGames + 1)), 0);
+  const testing::ToolRun run = RunTool({"check"});
+  EXPECT_EQ(run.err,
+            "\"Game.dat\": it holds 32768 games, more than the 32767 a collection can hold.\n"
+            "\"Game.dat\": 1 problem found in 32768 games.\n");
+  EXPECT_EQ(run.code, 1);
+}
+
+TEST(ToolCheck, AFileThatCannotBeReadIsAFailure) {
+  ScratchFolder folder;
+  testing::ToolRun run = RunTool({"check"});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"Game.dat\": No such file or directory.\n");
+  // The collection is found in another case, as cheatfolio finds it; a name from the command
+  // line is shown escaped.
+  WriteGameFile("GAME.DAT", NamedGames({"A"}));
+  EXPECT_EQ(RunTool({"check"}).err, "\"GAME.DAT\": 1 game, no problems found.\n");
+  run = RunTool({"check", "sub/\x1b[2J.dat"});
+  EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"sub/\\033[2J.dat\": No such file or directory.\n");
+}
+
+}  // namespace
+}  // namespace cheatfolio

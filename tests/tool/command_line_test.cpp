@@ -1,0 +1,90 @@
+// The built cheatfolio-tool: its help and its answer to a wrong command line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pty_run.h"
+#include "tool_run.h"
+
+namespace cheatfolio {
+namespace {
+
+using testing::ToolRun;
+
+// Runs the binary with `args`, standard input empty; waits for the child by its pid.
+ToolRun RunBinary(const std::vector<std::string>& args) {
+  int out[2];
+  int err[2];
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe(err), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(STDIN_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(CHEATFOLIO_TOOL)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(CHEATFOLIO_TOOL, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  ToolRun run;
+  run.out = testing::Drain(out[0]);
+  run.err = testing::Drain(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(ToolCommandLine, Help) {
+  const ToolRun help = RunBinary({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* command : {"\n  check ", "\n  export ", "\n  import ", "\n  import-cht ", "\n  print "}) {
+    EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  }
+  const std::string lengthNote = "not the bytes a record keeps behind a line's length";
+  EXPECT_NE(help.out.find(lengthNote), std::string::npos);
+  for (const char* command : {"export", "import"}) {
+    const ToolRun commandHelp = RunBinary({command, "--help"});
+    EXPECT_EQ(commandHelp.code, 0);
+    EXPECT_NE(commandHelp.out.find("Usage: cheatfolio-tool " + std::string(command)), std::string::npos);
+    EXPECT_NE(commandHelp.out.find(lengthNote), std::string::npos) << command;
+  }
+  const ToolRun version = RunBinary({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "cheatfolio-tool 1.0\n");
+}
+
+TEST(ToolCommandLine, AWrongCommandLineIsExitCode2) {
+  testing::ScratchFolder folder;
+  const std::vector<std::vector<std::string>> wrong = {
+      {},
+      {"dance"},
+      {"check", "--fast"},
+      {"check", "a.dat", "b.dat"},
+      {"print"},
+      {"import"},
+      {"import-cht", "Game.dat"},
+      {"import-cht", "a.cht", "one.dat", "two.dat"},
+      {"import-cht", "a.cht", "--system"},
+  };
+  for (const std::vector<std::string>& args : wrong) {
+    const ToolRun run = RunBinary(args);
+    EXPECT_EQ(run.code, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Run with --help for more information."), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(testing::FolderEntries(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace cheatfolio

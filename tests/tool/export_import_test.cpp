@@ -1,0 +1,277 @@
+// export and import: the JSON form, the round trip, and imports that are refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "db/collection_lock.h"
+#include "support/faulty_calls.h"
+#include "tool_run.h"
+
+namespace cheatfolio {
+namespace {
+
+using testing::FileExists;
+using testing::FolderEntries;
+using testing::BytesOf;
+using testing::MakeGame;
+using testing::NamedGames;
+using testing::ReadBytes;
+using testing::ReadGameFile;
+using testing::RunTool;
+using testing::ScratchFolder;
+using testing::ToolRun;
+using testing::WriteBytes;
+using testing::WriteGameFile;
+
+std::vector<std::string> NamesIn(const std::string& path) {
+  std::vector<std::string> names;
+  for (const GameRecord& game : ReadGameFile(path)) names.emplace_back(game.Name.Text());
+  return names;
+}
+
+TEST(ToolExport, WritesEachGameAsAnObject) {
+  ScratchFolder folder;
+  std::vector<std::string> codes(3);
+  codes[1] = "IDDQD \x01";
+  // A code page 437 e acute and a byte 0, which is a character of the text like any other.
+  WriteGameFile(kGameFileName, {MakeGame({"CAF\x90", "Co\x00", "T", "S", codes, {}}),
+                                MakeGame({"Z", "", "", "", {}, {"", "\"quoted\" \\"}})});
+  const ToolRun run = RunTool({"export"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "[\n"
+            "  {\n"
+            "    \"name\": \"CAF\u00c9\",\n"
+            "    \"company\": \"Co\",\n"
+            "    \"type\": \"T\",\n"
+            "    \"systems\": \"S\",\n"
+            "    \"codes\": [\n"
+            "      \"\",\n"
+            "      \"IDDQD \u263a\"\n"
+            "    ],\n"
+            "    \"description\": []\n"
+            "  },\n"
+            "  {\n"
+            "    \"name\": \"Z\",\n"
+            "    \"company\": \"\",\n"
+            "    \"type\": \"\",\n"
+            "    \"systems\": \"\",\n"
+            "    \"codes\": [],\n"
+            "    \"description\": [\n"
+            "      \"\",\n"
+            "      \"\\\"quoted\\\" \\\\\"\n"
+            "    ]\n"
+            "  }\n"
+            "]\n");
+  WriteGameFile(kGameFileName, {});
+  EXPECT_EQ(RunTool({"export"}).out, "[]\n");
+  // A damaged collection is not exported in part.
+  WriteBytes(kGameFileName, std::string(100, 'x'));
+  const ToolRun damaged = RunTool({"export"});
+  EXPECT_EQ(damaged.code, 3);
+  EXPECT_EQ(damaged.out, "");
+  EXPECT_EQ(damaged.err,
+            "cheatfolio-tool: could not read \"Game.dat\": the file ends in the middle of a game record, so it is "
+            "damaged or is not a game file.\n");
+}
+
+// Every record of the sample, and a game holding every code page 437 byte, come back byte for
+// byte: their bytes behind the lengths are zero, which is what an import leaves there.
+TEST(ToolExport, ImportGivesBackTheSameGames) {
+  ScratchFolder folder;
+  std::string high;
+  for (int code = 1; code < 256; ++code) high += static_cast<char>(code);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < high.size(); at += 64) lines.push_back(high.substr(at, 64));
+  const GameRecord every = MakeGame({"\x80\x9A\xE1 \xFE", "\xB0\xB1\xB2", "\x01\x02", "PC\x7F", lines, lines});
+  const std::string sample = ReadBytes(std::string(CHEATFOLIO_SAMPLE_DIR) + "/Game.dat");
+  ASSERT_GT(sample.size(), 20 * kRecordSize);
+  for (const std::string& collection : {sample, BytesOf({every})}) {
+    WriteBytes(kGameFileName, collection);
+    const ToolRun exported = RunTool({"export"});
+    ASSERT_EQ(exported.code, 0);
+    WriteBytes("games.json", exported.out);
+    WriteBytes(kGameFileName, "");
+    const ToolRun imported = RunTool({"import", "games.json"});
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Game.dat", "games.json"}));
+  }
+}
+
+TEST(ToolExport, TheBytesBehindTheLengthsAreNotCarried) {
+  ScratchFolder folder;
+  GameRecord game = MakeGame({"LONG NAME", "Company", "", "", {"a long first line"}, {}});
+  game.Name.Assign("DOOM");
+  game.Codes.Line(1).Assign("IDDQD");
+  WriteGameFile(kGameFileName, {game});
+  WriteBytes("games.json", RunTool({"export"}).out);
+  ASSERT_EQ(RunTool({"import", "games.json"}).code, 0);
+  EXPECT_TRUE(ReadBytes(kGameFileName) == BytesOf({MakeGame({"DOOM", "Company", "", "", {"IDDQD"}, {}})}));
+}
+
+TEST(ToolImport, UpperCasesSortsAndReplaces) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, NamedGames({"OLD"}));
+  // Missing members are empty fields; games of one name keep the listing's order.
+  const ToolRun run = RunTool({"import", "-"},
+                              R"([{"name": "zeta \u00e9"}, {"name": "Alpha", "company": "first"},
+                                  {"name": "ALPHA", "company": "second", "codes": ["", "x"]}])");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out + run.err, "");
+  EXPECT_TRUE(ReadBytes(kGameFileName) == BytesOf({MakeGame({"ALPHA", "first", "", "", {}, {}}),
+                                                   MakeGame({"ALPHA", "second", "", "", {"", "x"}, {}}),
+                                                   MakeGame({"ZETA \x82", "", "", "", {}, {}})}));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
+}
+
+TEST(ToolImport, MergeAddsInNameOrderAndKeepsTheCollectionsBytes) {
+  ScratchFolder folder;
+  std::vector<GameRecord> existing = NamedGames({"B", "D", "D"});
+  // Bytes behind a length are data too, and stay.
+  existing[1].Company.Assign("x");
+  WriteGameFile(kGameFileName, existing);
+  const ToolRun run = RunTool({"import", "--merge", "-"},
+                              R"([{"name": "e"}, {"name": "d2"}, {"name": "a"}, {"name": "c"}])");
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(NamesIn(kGameFileName), (std::vector<std::string>{"A", "B", "C", "D", "D", "D2", "E"}));
+  const std::string bytes = ReadBytes(kGameFileName);
+  EXPECT_TRUE(bytes.substr(kRecordSize, kRecordSize) == BytesOf({existing[0]}));
+  EXPECT_TRUE(bytes.substr(3 * kRecordSize, 2 * kRecordSize) == BytesOf({existing[1], existing[2]}));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
+}
+
+TEST(ToolImport, AMissingCollectionIsCreated) {
+  ScratchFolder folder;
+  WriteBytes("games.json", R"([{"name": "doom"}])");
+  for (const bool merge : {false, true}) {
+    ::unlink(kGameFileName);
+    const ToolRun run = merge ? RunTool({"import", "--merge", "games.json", "new.dat"})
+                              : RunTool({"import", "games.json", "new.dat"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(NamesIn("new.dat"), std::vector<std::string>{"DOOM"});
+    ::unlink("new.dat");
+  }
+}
+
+// The lock and the scratch file are those of the folder that holds the collection.
+TEST(ToolImport, ACollectionInAnotherFolder) {
+  ScratchFolder folder;
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  WriteGameFile("sub/GAME.DAT", NamedGames({"DOOM"}));
+  const std::string json = R"([{"name": "quake"}])";
+  {
+    CollectionLock here;
+    LockCollection(here, ".");
+    EXPECT_EQ(RunTool({"import", "--merge", "-", "sub/Game.dat"}, json).code, 0);
+    CollectionLock there;
+    LockCollection(there, "sub");
+    EXPECT_EQ(RunTool({"import", "-", "sub/Game.dat"}, json).code, 3);
+  }
+  EXPECT_EQ(NamesIn("sub/GAME.DAT"), (std::vector<std::string>{"DOOM", "QUAKE"}));
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"sub"});
+  EXPECT_FALSE(FileExists("sub/Deter.pee"));
+}
+
+// A refused import names the game and the field, writes nothing and leaves no file behind.
+TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string json;
+    std::string problems;  // the lines before "nothing was imported"
+  };
+  const std::string long79(79, 'x');
+  std::string lines26 = "[";
+  for (int i = 0; i < 26; ++i) lines26 += i == 0 ? "\"\"" : ", \"\"";
+  lines26 += "]";
+  const std::vector<Case> cases = {
+      {"a character without a form", {"import", "-"},
+       R"([{"name": "ok"}, {"name": "Euro", "company": "5 \u20ac"}])",
+       "cheatfolio-tool: game 2 (\"Euro\"): company holds a character that code page 437 has no form for.\n"},
+      {"a field of 79 characters", {"import", "-"}, R"([{"name": "A", "systems": ")" + long79 + "\"}]",
+       "cheatfolio-tool: game 1 (\"A\"): systems has 79 characters, more than 78.\n"},
+      {"a line of 79 characters", {"import", "-"}, R"([{"name": "A", "description": ["", ")" + long79 + "\"]}]",
+       "cheatfolio-tool: game 1 (\"A\"): description line 2 has 79 characters, more than 78.\n"},
+      {"a page of 26 lines", {"import", "-"}, R"([{"name": "A", "codes": )" + lines26 + "}]",
+       "cheatfolio-tool: game 1 (\"A\"): codes has 26 lines, more than the 25 of a page.\n"},
+      {"wrong types and members", {"import", "-"},
+       R"([{"name": 5, "type": ["x"], "codes": "x", "extra": 1, "description": [1]}, "game"])",
+       "cheatfolio-tool: game 1: has a member \"extra\", which a game does not have.\n"
+       "cheatfolio-tool: game 1: name is not a string.\n"
+       "cheatfolio-tool: game 1: type is not a string.\n"
+       "cheatfolio-tool: game 1: codes is not an array of lines.\n"
+       "cheatfolio-tool: game 1: description line 1 is not a string.\n"
+       "cheatfolio-tool: game 2: is not a JSON object.\n"},
+      {"not an array", {"import", "-"}, R"({"name": "A"})",
+       "cheatfolio-tool: the listing is not a JSON array of games.\n"},
+      // The parser's own words follow, with the control bytes of the text it read escaped.
+      {"not JSON", {"import", "-"}, "[{\"name\": \x1b]", "cheatfolio-tool: the listing is not valid JSON: "},
+      {"a name the collection holds", {"import", "--merge", "-"}, R"([{"name": "new"}, {"name": "doom"}])",
+       "cheatfolio-tool: a game named \"DOOM\" is in the collection already.\n"},
+      {"a name twice", {"import", "--merge", "-"}, R"([{"name": "new"}, {"name": "New"}])",
+       "cheatfolio-tool: a game named \"NEW\" is in the listing twice.\n"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScratchFolder folder;
+    const std::string collection = BytesOf(NamedGames({"DOOM", "QUAKE"}));
+    WriteBytes(kGameFileName, collection);
+    const ToolRun run = RunTool(test.args, test.json);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string last = "cheatfolio-tool: nothing was imported; the collection is unchanged.\n";
+    if (test.problems.ends_with(": ")) {
+      EXPECT_TRUE(run.err.starts_with(test.problems)) << run.err;
+      EXPECT_TRUE(run.err.ends_with(".\n" + last)) << run.err;
+      EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    } else {
+      EXPECT_EQ(run.err, test.problems + last);
+    }
+    EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
+  }
+}
+
+TEST(ToolImport, FailuresLeaveTheCollectionUntouched) {
+  ScratchFolder folder;
+  const std::string collection = BytesOf(NamedGames({"DOOM"}));
+  WriteBytes(kGameFileName, collection);
+  const std::string json = R"([{"name": "quake"}])";
+
+  {
+    // cheatfolio runs on the collection.
+    CollectionLock lock;
+    LockCollection(lock, ".");
+    const ToolRun run = RunTool({"import", "-"}, json);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "cheatfolio-tool: another cheatfolio is using this collection.\n");
+  }
+  const ToolRun missing = RunTool({"import", "nowhere.json"});
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_EQ(missing.err, "cheatfolio-tool: could not open \"nowhere.json\": No such file or directory.\n");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
+  {
+    // A full disk while the new collection is built: as after cheatfolio's own failed changes,
+    // Deter.pee stays behind and the next start of cheatfolio empties it.
+    testing::FaultyCalls calls;
+    calls.FailNth(testing::Call::kPwrite, 1, ENOSPC);
+    const ToolRun run = RunTool({"import", "--merge", "-"}, json);
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "cheatfolio-tool: could not write \"Deter.pee\": No space left on device.\n");
+  }
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+
+  // A merge into a damaged collection would lose its partial record.
+  WriteBytes(kGameFileName, collection + "xyz");
+  EXPECT_EQ(RunTool({"import", "--merge", "-"}, json).code, 3);
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection + "xyz");
+}
+
+}  // namespace
+}  // namespace cheatfolio

@@ -1,0 +1,170 @@
+// import-cht as a command: the files it reads, the games it adds, what it reports and its exit
+// code. How a cheat file is read and laid out is tested with the reader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/collection_lock.h"
+#include "tool_run.h"
+
+namespace cheatfolio {
+namespace {
+
+using testing::FileExists;
+using testing::NamedGames;
+using testing::ReadBytes;
+using testing::ReadGameFile;
+using testing::RunTool;
+using testing::ScratchFolder;
+using testing::ToolRun;
+using testing::WriteBytes;
+using testing::WriteGameFile;
+
+// A cheat file of the given (description, code) pairs.
+std::string ChtText(const std::vector<std::pair<std::string, std::string>>& cheats) {
+  std::string text = "cheats = " + std::to_string(cheats.size()) + "\n\n";
+  for (std::size_t i = 0; i < cheats.size(); ++i) {
+    const std::string key = "cheat" + std::to_string(i);
+    text += key + "_desc = \"" + cheats[i].first + "\"\n";
+    text += key + "_code = \"" + cheats[i].second + "\"\n";
+    text += key + "_enable = false\n\n";
+  }
+  return text;
+}
+
+void WriteCht(const std::string& path, const std::vector<std::pair<std::string, std::string>>& cheats) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder);
+  WriteBytes(path, ChtText(cheats));
+}
+
+struct Stored {
+  std::string name;
+  std::string systems;
+  std::string firstCode;
+};
+
+std::vector<Stored> GamesIn(const std::string& path) {
+  std::vector<Stored> games;
+  for (const GameRecord& game : ReadGameFile(path)) {
+    games.push_back({std::string(game.Name.Text()), std::string(game.Systems.Text()),
+                     std::string(game.Codes.Line(1).Text())});
+  }
+  return games;
+}
+
+bool operator==(const Stored& a, const Stored& b) {
+  return a.name == b.name && a.systems == b.systems && a.firstCode == b.firstCode;
+}
+
+std::ostream& operator<<(std::ostream& out, const Stored& game) {
+  return out << "{" << game.name << " | " << game.systems << " | " << game.firstCode << "}";
+}
+
+// Names with blanks, brackets and letters beyond ASCII; Systems from the folder or --system;
+// entities decoded; the collection created when missing.
+TEST(ToolImportCht, OneGameFromEachFile) {
+  ScratchFolder folder;
+  const std::string fixture = std::string(CHEATFOLIO_SOURCE_DIR) + "/tests/tool/fixtures/Ys L\u00e9gende (Japan) [T+Eng].cht";
+  std::filesystem::create_directories("Super Nintendo");
+  std::filesystem::copy_file(fixture, "Super Nintendo/Ys L\u00e9gende (Japan) [T+Eng].cht");
+  WriteCht("Super Nintendo/mario [!].CHT", {{"Lives &amp; stars", "00C-7E8"}});
+  ToolRun run = RunTool({"import-cht", "Super Nintendo/mario [!].CHT", "Super Nintendo/Ys L\u00e9gende (Japan) [T+Eng].cht"});
+  EXPECT_EQ(run.err, "Imported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(GamesIn(kGameFileName),
+            (std::vector<Stored>{{"MARIO [!]", "Super Nintendo", "Lives & stars: 00C-7E8"},
+                                 {"YS L\x82GENDE (JAPAN) [T+ENG]", "Super Nintendo", "Infinite HP & MP: 7E0DBE:09+7E0DBF:09"}}));
+  EXPECT_EQ(testing::FolderEntries(), (std::vector<std::string>{"Game.dat", "Super Nintendo"}));
+
+  // --system, a bare file name (the current folder's name would be its systems), the collection
+  // named after the cheat files.
+  WriteCht("contra.cht", {{"30 lives", "UUDDLRLRBA"}});
+  run = RunTool({"import-cht", "contra.cht", kGameFileName, "--system", "NES"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(GamesIn(kGameFileName)[0], (Stored{"CONTRA", "NES", "30 lives: UUDDLRLRBA"}));
+  const std::string here = std::filesystem::current_path().filename().string();
+  WriteCht("gradius.cht", {});
+  ASSERT_EQ(RunTool({"import-cht", "gradius.cht"}).code, 0);
+  EXPECT_EQ(GamesIn(kGameFileName)[1].systems, here.substr(0, kLineCapacity));
+}
+
+TEST(ToolImportCht, ReportsWhatDidNotFitAndWhatBecameAQuestionMark) {
+  ScratchFolder folder;
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 1; i <= 60; ++i) many.emplace_back("Cheat number " + std::to_string(i), "CODE" + std::to_string(i));
+  WriteCht("PC/big.cht", many);
+  WriteCht("PC/Pok\u00e9mon \u2605.cht", {{"Shiny", "1"}});
+  const ToolRun run = RunTool({"import-cht", "PC/big.cht", "PC/Pok\u00e9mon \u2605.cht"});
+  EXPECT_EQ(run.err,
+            "\"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit on the two pages: \"Cheat number 51\", "
+            "\"Cheat number 52\", \"Cheat number 53\", \"Cheat number 54\", \"Cheat number 55\", \"Cheat number 56\", "
+            "\"Cheat number 57\", \"Cheat number 58\", \"Cheat number 59\", \"Cheat number 60\".\n"
+            "\"PC/Pok\u00e9mon \u2605.cht\" (game \"POK\u00e9MON ?\"): Characters that code page 437 has no form for "
+            "are stored as \"?\" in the name.\n"
+            "Imported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(GamesIn(kGameFileName).size(), 2u);
+}
+
+// A file that cannot be read is told and left out, and so is a game whose name is taken; the
+// others go in. --strict writes nothing then.
+TEST(ToolImportCht, FilesLeftOut) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, NamedGames({"DOOM"}));
+  WriteCht("a/doom.cht", {{"God", "IDDQD"}});
+  WriteCht("a/quake.cht", {{"God", "god"}});
+  WriteCht("b/Quake.cht", {{"God", "god"}});
+  WriteBytes("a/bad.cht", "cheats = 1\n\ncheat0_desc = \"never closed\n");
+  WriteCht("a/heretic.cht", {{"God", "quicken"}});
+  const std::string collection = ReadBytes(kGameFileName);
+  const std::vector<std::string> args = {"import-cht", "a/doom.cht", "a/quake.cht", "b/Quake.cht", "a/bad.cht",
+                                         "a/heretic.cht"};
+  const std::string told =
+      "\"a/bad.cht\", line 3: a quoted value is never closed; the file is not imported.\n"
+      "\"a/doom.cht\": a game named \"DOOM\" is in the collection already; not imported.\n"
+      "\"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n";
+
+  std::vector<std::string> strict = args;
+  strict.push_back("--strict");
+  ToolRun run = RunTool(strict);
+  EXPECT_EQ(run.err, told + "cheatfolio-tool: nothing was imported, as --strict asks when a file is not imported.\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+  EXPECT_FALSE(FileExists(kScratchFileName));
+
+  run = RunTool(args);
+  EXPECT_EQ(run.err, told + "Imported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"DOOM", "PC", ""},
+                                                         {"HERETIC", "a", "God: quicken"},
+                                                         {"QUAKE", "a", "God: god"}}));
+  EXPECT_TRUE(ReadBytes(kGameFileName).substr(0, kRecordSize) == collection);
+}
+
+TEST(ToolImportCht, FailuresWriteNothing) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, NamedGames({"DOOM"}));
+  const std::string collection = ReadBytes(kGameFileName);
+  WriteCht("a/quake.cht", {{"God", "god"}});
+  ToolRun run = RunTool({"import-cht", "a/quake.cht", "a/missing.cht"});
+  EXPECT_EQ(run.code, 3);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"a/missing.cht\": No such file or directory.\n");
+  {
+    CollectionLock lock;
+    LockCollection(lock, ".");
+    run = RunTool({"import-cht", "a/quake.cht"});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.err, "cheatfolio-tool: another cheatfolio is using this collection.\n");
+  }
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+  EXPECT_EQ(testing::FolderEntries(), (std::vector<std::string>{"Game.dat", "a"}));
+}
+
+}  // namespace
+}  // namespace cheatfolio

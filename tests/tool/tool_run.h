@@ -1,0 +1,37 @@
+// Runs cheatfolio-tool's commands in-process, with captured streams.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/file_names.h"
+#include "support/fixtures.h"
+#include "tool/tool.h"
+
+namespace cheatfolio::testing {
+
+struct ToolRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  ToolRun run;
+  run.code = RunCheatfolioTool(args, in, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// The bytes of a collection of `games`.
+std::string BytesOf(const std::vector<GameRecord>& games);
+
+// The names of the entries of the current folder, sorted.
+std::vector<std::string> FolderEntries();
+
+}  // namespace cheatfolio::testing
