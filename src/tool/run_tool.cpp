@@ -60,7 +60,7 @@ void SortChtArguments(CommandLine& line) {
 
 void DefineCommands(CLI::App& app, CommandLine& line) {
   app.description("Checks, exports, imports and prints a Cheatfolio collection (Game.dat).");
-  app.footer(std::string(kLengthNote) + "\n" + kFooter);
+  app.footer(std::string(kLengthNote) + "\n" + kFooter + "\n");
   app.set_version_flag("--version", kVersion);
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");

@@ -2,12 +2,11 @@
 # Installation: installs a build into a temporary prefix and checks that exactly the programs,
 # the manual pages and the sample collection land where the README and the pages say, that the
 # installed programs run, and that man renders every installed page without a warning.
-# Usage: run.sh CMAKE BUILD_FOLDER SOURCE_FOLDER TOOL_BUILT(0 or 1)
+# Usage: run.sh CMAKE BUILD_FOLDER SOURCE_FOLDER
 set -uo pipefail
 CMAKE=$1
 BUILD=$2
 SOURCE=$3
-TOOL_BUILT=$4
 
 PASSED=0
 FAILED=0
@@ -39,8 +38,7 @@ render() {
   MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=w -l "$page" >/dev/null 2>"$errors"
 }
 
-programs=(cheatfolio prnsetup)
-[ "$TOOL_BUILT" = 1 ] && programs+=(cheatfolio-tool)
+programs=(cheatfolio prnsetup cheatfolio-tool)
 
 "$CMAKE" --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1
 check "cmake --install succeeds" equals "$?" 0
@@ -74,11 +72,15 @@ for program in cheatfolio prnsetup; do
   check "installed $program runs: no file made" \
     equals "$(ls -A "$WORK/run-$program" | LC_ALL=C sort | tr '\n' ' ')" "err out "
 done
-if [ "$TOOL_BUILT" = 1 ]; then
-  "$PREFIX/bin/cheatfolio-tool" --help >"$WORK/help.out" 2>"$WORK/help.err"
-  check "installed cheatfolio-tool --help: exit code 0" equals "$?" 0
-  check "installed cheatfolio-tool --help: prints its usage" test -s "$WORK/help.out"
-fi
+"$PREFIX/bin/cheatfolio-tool" --help >"$WORK/help.out" 2>"$WORK/help.err"
+check "installed cheatfolio-tool --help: exit code 0" equals "$?" 0
+check "installed cheatfolio-tool --help: prints its usage" test -s "$WORK/help.out"
+"$PREFIX/bin/cheatfolio-tool" check "$PREFIX/share/cheatfolio/sample/Game.dat" >"$WORK/check.out" 2>"$WORK/check.err"
+check "installed cheatfolio-tool finds the installed sample sound: exit code 0" equals "$?" 0
+games=$(( $(stat -c %s "$PREFIX/share/cheatfolio/sample/Game.dat") / 4266 ))
+check "installed cheatfolio-tool check of the sample says it is sound" \
+  equals "$(cat "$WORK/check.out" "$WORK/check.err")" \
+  "\"$PREFIX/share/cheatfolio/sample/Game.dat\": $games games, no problems found."
 
 # The pages are found by name from the programs' folder on PATH, as for a prefix of ~/.local.
 for program in "${programs[@]}"; do
@@ -98,12 +100,6 @@ for page in "$PREFIX"/share/man/man1/*.1; do
   check "man renders $name: exit code 0" equals "$?" 0
   check "man renders $name: no warning" equals "$(cat "$WORK/$name.err")" ""
 done
-# The tool's page is checked also where the tool is not built yet.
-if [ "$TOOL_BUILT" != 1 ]; then
-  render "$SOURCE/man/cheatfolio-tool.1" "$WORK/tool.err"
-  check "man renders cheatfolio-tool.1: exit code 0" equals "$?" 0
-  check "man renders cheatfolio-tool.1: no warning" equals "$(cat "$WORK/tool.err")" ""
-fi
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]
