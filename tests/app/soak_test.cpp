@@ -237,6 +237,7 @@ class Soak {
   int Breaks() const { return breaks_; }
   int Failures() const { return failures_; }
   std::size_t MostGames() const { return mostGames_; }
+  std::size_t FewestGames() const { return fewestGames_; }
 
  private:
   std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
@@ -259,10 +260,15 @@ class Soak {
     for (std::uint32_t i = 0; i < length; ++i) PushPrintable();
   }
   void PushAnyKey() {
-    switch (Below(4)) {
-      case 0: Push(KeyEvent::Extended(static_cast<std::uint8_t>(1 + Below(90)))); break;
-      case 1: PushChar(static_cast<char>('A' + Below(26))); break;
-      default: PushPrintable(); break;
+    const std::uint32_t kind = Below(10);
+    if (kind < 3) {
+      Push(KeyEvent::Extended(static_cast<std::uint8_t>(1 + Below(90))));
+    } else if (kind < 6) {
+      PushChar(static_cast<char>('A' + Below(26)));
+    } else if (kind < 9) {
+      PushPrintable();
+    } else {
+      Push(KeyEvent::Char(0));  // Ctrl-Space, which the PC gives as 0 and a scan code
     }
   }
 
@@ -312,7 +318,7 @@ class Soak {
                          {6, Key(keys::kDown)}, {2, Key(keys::kHome)}, {2, Key(keys::kEnd)},
                          {5, Key(keys::kBackspace)}, {3, Key(keys::kDel)}, {7, Key(keys::kEnter)},
                          {2, Char('\t')}, {1, [this] { Push(KeyEvent::Char(static_cast<std::uint8_t>(1 + Below(26)))); }},
-                         {1, Key(KeyEvent::Extended(scan::kF10))}, {3, Key(keys::kEsc)}});
+                         {1, [this] { PushAnyKey(); }}, {3, Key(keys::kEsc)}});
       case Waiting::kLineInput:
         return PickFrom({{40, [this] { PushNameChar(); }}, {1, [this] { PushBurst(); }},
                          {4, Key(keys::kBackspace)}, {1, Key(keys::kEsc)}, {14, Key(keys::kEnter)},
@@ -369,6 +375,7 @@ class Soak {
     first_ = false;
     previous_ = std::move(records);
     mostGames_ = std::max(mostGames_, previous_.size());
+    fewestGames_ = std::min(fewestGames_, previous_.size());
   }
 
   void CheckFolder() {
@@ -411,6 +418,8 @@ class Soak {
       if (redCells == 78) red.push_back(row);
     }
     if (red.size() > 1) Fail(std::to_string(red.size()) + " red rows");
+    if (screen.cursorVisible) Fail("the cursor shows over the list");
+    if (screen.At(1, 25) != (Cell{' ', colour::kBlack, colour::kBlack})) Fail("the key cell is not black on black");
     const std::string blank(kLineCapacity, ' ');
     const std::size_t count = games_.size();
     bool consistent = false;
@@ -444,6 +453,7 @@ class Soak {
   testing::Call plannedCall_ = testing::Call::kCount;
   int plannedNth_ = 0;
   std::size_t mostGames_ = 0;
+  std::size_t fewestGames_ = SIZE_MAX;
 };
 
 // The headless terminal whose keys come from the soak, which looks at the console first.
@@ -459,8 +469,10 @@ class SoakTerminal : public HeadlessTerminal {
 };
 
 // A dozen games in name order over a few letters, with long fields: a name, a company and a
-// codes line of 78 characters, systems longer than the list shows.
-void WriteStartingCollection() {
+// codes line of 78 characters, systems longer than the list shows. One seed in three adds ten
+// more, so that the list scrolls from the start; one in three keeps only the last, so that
+// deletes empty the collection now and then.
+void WriteStartingCollection(std::uint64_t seed) {
   const std::string long78(78, 'W');
   std::vector<GameRecord> games = {
       MakeGame({"ALIEN", "Fox Interactive", "Shooter", "PC, Amiga, Atari ST", {"Level skip: F10"}, {"Dark."}}),
@@ -476,6 +488,15 @@ void WriteStartingCollection() {
       MakeGame({"ZAXXON " + std::string(71, 'X'), "Long", long78, long78, {}, {}}),
       MakeGame({"ZORK", "Infocom", "Adventure", "PC", {}, std::vector<std::string>(25, "xyzzy")}),
   };
+  if (seed % 3 == 2) {
+    const std::vector<GameRecord> more = testing::NumberedGames(10);
+    games.insert(games.end(), more.begin(), more.end());
+    std::stable_sort(games.begin(), games.end(), [](const GameRecord& a, const GameRecord& b) {
+      return CompareNames(a.Name, b.Name) == Order::kLess;
+    });
+  } else if (seed % 3 == 0) {
+    games = {games.back()};
+  }
   WriteGameFile(kGameFileName, games);
   WriteBytes(kConfigFileName, std::string(kPrintout) + "\r\n");
 }
@@ -526,7 +547,7 @@ SoakTotals SoakSeeds(std::vector<std::uint64_t> seeds, int keys, bool withFaults
   SoakTotals totals;
   for (const std::uint64_t seed : seeds) {
     ScratchFolder folder;
-    WriteStartingCollection();
+    WriteStartingCollection(seed);
     Soak soak(seed, keys);
     std::optional<testing::FaultyCalls> faults;
     if (withFaults) soak.PlanFault(faults.emplace());
@@ -544,15 +565,15 @@ SoakTotals SoakSeeds(std::vector<std::uint64_t> seeds, int keys, bool withFaults
     totals.failures += soak.Failures();
     std::cout << "soak seed " << seed << ": " << keys << " keys, " << soak.Runs() << " runs ended (" << soak.Breaks()
               << " by Ctrl-C, " << soak.Failures() << " by a failure), " << soak.Adds() << " adds, " << soak.Edits()
-              << " edits, " << soak.Deletes() << " deletes, " << soak.Printouts() << " printouts, at most "
-              << soak.MostGames() << " games\n";
+              << " edits, " << soak.Deletes() << " deletes, " << soak.Printouts() << " printouts, "
+              << soak.FewestGames() << " to " << soak.MostGames() << " games\n";
   }
   return totals;
 }
 
 TEST(Soak, RandomKeysKeepTheCollectionWholeAndTheListInBounds) {
   const SoakTotals totals = SoakSeeds({1, 2, 3}, 3000, false);
-  if (::testing::Test::HasFailure()) return;
+  if (::testing::Test::HasFailure() || std::getenv("CHEATFOLIO_SOAK_SEED") != nullptr) return;
   // The keys reach every screen and every change of the collection, and the program ends and
   // starts again.
   for (const Waiting waiting : {Waiting::kTitle, Waiting::kList, Waiting::kHelpBox, Waiting::kConfirmBox,
@@ -572,7 +593,7 @@ TEST(Soak, RandomKeysKeepTheCollectionWholeAndTheListInBounds) {
 // carries on from what it left.
 TEST(Soak, FailuresAtRandomLeaveTheCollectionWhole) {
   const SoakTotals totals = SoakSeeds({4, 5}, 2000, true);
-  if (::testing::Test::HasFailure()) return;
+  if (::testing::Test::HasFailure() || std::getenv("CHEATFOLIO_SOAK_SEED") != nullptr) return;
   EXPECT_GT(totals.failures, 1);
   EXPECT_GT(totals.adds + totals.edits + totals.deletes, 0);
 }
