@@ -26,7 +26,7 @@ using testing::ScratchFolder;
 using testing::StartGate;
 
 constexpr const char* kProgram = CHEATFOLIO_PROGRAM;
-constexpr int kRounds = 20;
+constexpr int kRounds = 12;  // each round takes about 1.6 s, most of it the cues of the edit flow
 constexpr std::string_view kEsc = "\x1b";
 constexpr std::string_view kAltE = "\x1b" "e";
 
