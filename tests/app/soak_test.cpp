@@ -166,10 +166,31 @@ class Soak {
     if (pending_.empty()) Choose();
     const KeyEvent key = pending_.front();
     pending_.pop_front();
+    NoteHowTheListMayMove(key);
     recent_.push_back(KeyName(key) + " (" + NameOf(waiting_) + ")");
     if (recent_.size() > kKeysShownOnFailure) recent_.pop_front();
     ++delivered_;
     return key;
+  }
+
+  // Only a move (Up, Down, PgUp, PgDn, a letter) in the list changes where its cursor stands:
+  // every other key, and the flows, the help box and the information screen it opens, leave the
+  // cursor on the same record number and the same row. An extended key read outside the list
+  // may leave its scan code for the list to read as a letter, so it counts as a move; so does a
+  // new run, which starts the list afresh.
+  void NoteHowTheListMayMove(const KeyEvent& key) {
+    const bool extended = key.kind == KeyEvent::Kind::kExtended || (key.kind == KeyEvent::Kind::kChar && key.code == 0);
+    if (waiting_ == Waiting::kTitle || key.kind == KeyEvent::Kind::kBreak) {
+      listMayMove_ = true;
+    } else if (waiting_ == Waiting::kList) {
+      const std::uint8_t code = UpcaseKey(key.code);
+      listMayMove_ = extended ? MoveForKey(key.code) : code >= 'A' && code <= 'Z';
+    } else if (extended) {
+      listMayMove_ = true;
+    }
+  }
+  static bool MoveForKey(std::uint8_t scanCode) {
+    return scanCode == scan::kUp || scanCode == scan::kDown || scanCode == scan::kPgUp || scanCode == scan::kPgDn;
   }
 
   // After a run that returned its exit code.
@@ -422,17 +443,34 @@ class Soak {
     if (screen.At(1, 25) != (Cell{' ', colour::kBlack, colour::kBlack})) Fail("the key cell is not black on black");
     const std::string blank(kLineCapacity, ' ');
     const std::size_t count = games_.size();
-    bool consistent = false;
-    for (std::size_t top = 0; top <= count && !consistent; ++top) {
-      consistent = true;
+    std::vector<std::size_t> tops;  // the first game each consistent reading puts on row 1
+    for (std::size_t top = 0; top <= count; ++top) {
+      bool consistent = true;
       for (std::size_t row = 0; row < rows.size() && consistent; ++row) {
         const std::size_t game = top + row;
         consistent = rows[row] == (game < count ? ListRowOf(games_[game]) : blank);
       }
+      if (consistent) tops.push_back(top);
     }
-    if (!consistent) Fail("the list's rows are not consecutive games of the file");
+    if (tops.empty()) Fail("the list's rows are not consecutive games of the file");
     if (red.empty() && count > 0 && rows.back() != blank) Fail("no cursor row on a full list");
     if (!red.empty() && rows[static_cast<std::size_t>(red[0] - 1)] == blank) Fail("the cursor is on a blank row");
+    // Where rows of the same text leave the first game open, nothing is compared.
+    const ListPlace place{tops.size() == 1 ? tops[0] : kUnknownTop, red.empty() ? 0 : red[0]};
+    if (!listMayMove_ && place.top != kUnknownTop && lastPlace_.top != kUnknownTop) {
+      if (place.top != lastPlace_.top) {
+        Fail("the list moved from game " + std::to_string(lastPlace_.top) + " to " + std::to_string(place.top) +
+             " on row 1 without a move");
+      }
+      // A delete may leave the cursor's row blank (the game on it was the last); else it stays.
+      const bool cursorRowNowBlank = lastPlace_.red != 0 && rows[static_cast<std::size_t>(lastPlace_.red - 1)] == blank;
+      if (lastPlace_.red != 0 && place.red != lastPlace_.red && !cursorRowNowBlank) {
+        Fail("the cursor moved from row " + std::to_string(lastPlace_.red) + " to " + std::to_string(place.red) +
+             " without a move");
+      }
+    }
+    lastPlace_ = place;
+    listMayMove_ = false;
   }
 
   const std::uint64_t seed_;
@@ -447,6 +485,14 @@ class Soak {
   std::vector<GameRecord> games_;
   std::vector<std::string> previous_;
   bool first_ = true;
+  // What the list showed at its last key wait: the game on row 1 and the red row (0: none).
+  static constexpr std::size_t kUnknownTop = SIZE_MAX;
+  struct ListPlace {
+    std::size_t top = kUnknownTop;
+    int red = 0;
+  };
+  ListPlace lastPlace_;
+  bool listMayMove_ = true;
   int runs_ = 0, adds_ = 0, edits_ = 0, deletes_ = 0, printouts_ = 0, breaks_ = 0, failures_ = 0;
   // A failed run may leave the scratch file full; the next start empties it.
   bool leftovers_ = false;
