@@ -7,7 +7,9 @@
 // Whenever the program asks for a key the collection is at rest, and the soak checks it: whole
 // records, names in order, every length at most 78, the scratch file empty, no stray file, at most
 // one game gone and one come since the last key, a printout of 65 lines; and, when the list is
-// showing, that its rows are consecutive games of the file with one red cursor row among them.
+// showing, that its rows are consecutive games of the file with at most one red cursor row
+// among them, the cursor hidden, and the cursor on the record and row it stood on unless the
+// key moved it.
 //
 // CHEATFOLIO_SOAK_SEED runs that seed alone, CHEATFOLIO_SOAK_KEYS sets the keys per seed.
 #include <gtest/gtest.h>

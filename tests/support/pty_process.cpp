@@ -39,7 +39,12 @@ void StartGate::Open() {
 
 PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate) {
   int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+  if (::pipe(out) != 0) return;
+  if (::pipe(err) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return;
+  }
   winsize size{25, 80, 0, 0};
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
@@ -119,6 +124,10 @@ void PtyProcess::ReadFor(std::chrono::milliseconds time) {
 
 bool PtyProcess::Ended() {
   if (ended_) return true;
+  if (pid_ <= 0) {  // it never started
+    ended_ = true;
+    return true;
+  }
   ReadAvailable(0);
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
