@@ -164,6 +164,12 @@ class Soak {
     ++reached_[waiting_];
     CheckCollection();
     if (waiting_ == Waiting::kList) CheckList(screen);
+    // A fault that struck without ending the run (a retried interruption, a failure the program
+    // may pass over) makes room for the next.
+    if (faults_ != nullptr && faults_->Count(plannedCall_) >= plannedNth_) {
+      ++faultsPassed_;
+      PlanFault();
+    }
     if (Spent()) throw ScriptExhausted();
     if (pending_.empty()) Choose();
     const KeyEvent key = pending_.front();
@@ -208,37 +214,25 @@ class Soak {
     ++breaks_;
     CheckCollection();
   }
-  // After a failure that `faults` made: Game.dat holds the whole old or the whole new collection,
-  // and the next start must cope with what the failed run left in Deter.pee. A failed printout
-  // may be cut short.
-  void RunFailed(testing::FaultyCalls& faults) {
+  // After a failure that the planned fault made: Game.dat holds the whole old or the whole new
+  // collection, and the next start must cope with what the failed run left in Deter.pee. A
+  // failed printout may be cut short. An interrupted call is retried, never a failure.
+  void RunFailed(const FileFailure& failure) {
     ++runs_;
     ++failures_;
-    if (faults.Count(plannedCall_) < plannedNth_) Fail("a failure that no fault made");
+    if (faults_ == nullptr || faults_->Count(plannedCall_) < plannedNth_) {
+      Fail(std::string("a failure that no fault made: ") + failure.what());
+    }
+    if (plannedError_ == EINTR) Fail(std::string("an interrupted call ended the run: ") + failure.what());
     std::filesystem::remove(kPrintout);
     leftovers_ = true;
     CheckCollection();
-    PlanFault(faults);
+    PlanFault();
   }
-  // Makes one system call of the coming ones fail, a few hundred keys ahead: an open, a close, a
-  // read, a write, a copy, a flush, a change of permissions, a rename or an erase.
-  void PlanFault(testing::FaultyCalls& faults) {
-    using testing::Call;
-    struct Plan {
-      Call call;
-      std::uint32_t within;
-      int error;
-    };
-    static const Plan kPlans[] = {
-        {Call::kOpen, 60, EMFILE},  {Call::kClose, 60, EIO},   {Call::kPread, 100, EIO},
-        {Call::kFstat, 50, EIO},    {Call::kPwrite, 3, ENOSPC}, {Call::kCopyFileRange, 5, ENOSPC},
-        {Call::kFsync, 5, EIO},     {Call::kFchmod, 3, EPERM},  {Call::kRename, 3, EIO},
-        {Call::kUnlink, 4, EIO},
-    };
-    const Plan& plan = kPlans[Below(std::size(kPlans))];
-    plannedCall_ = plan.call;
-    plannedNth_ = faults.Count(plan.call) + 1 + static_cast<int>(Below(plan.within));
-    faults.FailNth(plannedCall_, plannedNth_, plan.error);
+  // From now on a system call fails now and then, one at a time.
+  void InjectFaults(testing::FaultyCalls& faults) {
+    faults_ = &faults;
+    PlanFault();
   }
   [[noreturn]] void Fail(const std::string& what) {
     std::ostringstream report;
@@ -259,10 +253,35 @@ class Soak {
   int Printouts() const { return printouts_; }
   int Breaks() const { return breaks_; }
   int Failures() const { return failures_; }
+  int FaultsPassed() const { return faultsPassed_; }
   std::size_t MostGames() const { return mostGames_; }
   std::size_t FewestGames() const { return fewestGames_; }
 
  private:
+  // Makes one system call of the coming ones fail, a few hundred keys ahead: an open, a close, a
+  // read, a write, a copy, a flush, a change of permissions, a rename or an erase; or a read, a
+  // write, a copy or a close interrupted by a signal, which the program must retry.
+  void PlanFault() {
+    using testing::Call;
+    struct Plan {
+      Call call;
+      std::uint32_t within;
+      int error;
+    };
+    static const Plan kPlans[] = {
+        {Call::kOpen, 60, EMFILE},  {Call::kClose, 60, EIO},   {Call::kPread, 100, EIO},
+        {Call::kFstat, 50, EIO},    {Call::kPwrite, 3, ENOSPC}, {Call::kCopyFileRange, 5, ENOSPC},
+        {Call::kFsync, 5, EIO},     {Call::kFchmod, 3, EPERM},  {Call::kRename, 3, EIO},
+        {Call::kUnlink, 4, EIO},    {Call::kPread, 100, EINTR}, {Call::kPwrite, 3, EINTR},
+        {Call::kCopyFileRange, 5, EINTR}, {Call::kClose, 60, EINTR},
+    };
+    const Plan& plan = kPlans[Below(std::size(kPlans))];
+    plannedCall_ = plan.call;
+    plannedError_ = plan.error;
+    plannedNth_ = faults_->Count(plan.call) + 1 + static_cast<int>(Below(plan.within));
+    faults_->FailNth(plannedCall_, plannedNth_, plan.error);
+  }
+
   std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(random_() % n); }
   void Push(KeyEvent key) { pending_.push_back(key); }
   void PushChar(char c) { Push(KeyEvent::Char(static_cast<std::uint8_t>(c))); }
@@ -495,11 +514,13 @@ class Soak {
   };
   ListPlace lastPlace_;
   bool listMayMove_ = true;
-  int runs_ = 0, adds_ = 0, edits_ = 0, deletes_ = 0, printouts_ = 0, breaks_ = 0, failures_ = 0;
+  int runs_ = 0, adds_ = 0, edits_ = 0, deletes_ = 0, printouts_ = 0, breaks_ = 0, failures_ = 0, faultsPassed_ = 0;
   // A failed run may leave the scratch file full; the next start empties it.
   bool leftovers_ = false;
+  testing::FaultyCalls* faults_ = nullptr;
   testing::Call plannedCall_ = testing::Call::kCount;
   int plannedNth_ = 0;
+  int plannedError_ = 0;
   std::size_t mostGames_ = 0;
   std::size_t fewestGames_ = SIZE_MAX;
 };
@@ -550,8 +571,9 @@ void WriteStartingCollection(std::uint64_t seed) {
 }
 
 // Soaks one seed: runs the program again and again on the folder until the keys are spent.
-// With `faults`, the failures they make end runs as a full disk or a failing device would.
-void SoakSeed(Soak& soak, testing::FaultyCalls* faults = nullptr) {
+// `withFaults`: the soak makes system calls fail now and then, as a full disk or a failing device
+// would, and a run that such a failure ends is no fault of the program.
+void SoakSeed(Soak& soak, bool withFaults) {
   while (!soak.Spent()) {
     SoakTerminal terminal(soak);
     Console console(terminal, terminal);
@@ -565,11 +587,8 @@ void SoakSeed(Soak& soak, testing::FaultyCalls* faults = nullptr) {
     } catch (const ProgramBreak&) {
       soak.RunBroken();
     } catch (const FileFailure& failure) {
-      if (faults != nullptr) {
-        soak.RunFailed(*faults);
-        continue;
-      }
-      soak.Fail(std::string("the run failed: ") + FailureLine(failure) + " " + FailureSentence(failure, "cheatfolio"));
+      if (!withFaults) soak.Fail(std::string("the run failed: ") + FailureLine(failure) + " " + FailureSentence(failure, "cheatfolio"));
+      soak.RunFailed(failure);
     }
   }
 }
@@ -582,7 +601,7 @@ int FromEnvironment(const char* name, int otherwise) {
 // What the soaks of all seeds saw together.
 struct SoakTotals {
   std::map<Waiting, int> reached;
-  int adds = 0, edits = 0, deletes = 0, printouts = 0, runs = 0, failures = 0;
+  int adds = 0, edits = 0, deletes = 0, printouts = 0, runs = 0, failures = 0, faultsPassed = 0;
 };
 
 // Soaks each seed (CHEATFOLIO_SOAK_SEED alone when set) in a fresh folder with the starting
@@ -598,9 +617,9 @@ SoakTotals SoakSeeds(std::vector<std::uint64_t> seeds, int keys, bool withFaults
     WriteStartingCollection(seed);
     Soak soak(seed, keys);
     std::optional<testing::FaultyCalls> faults;
-    if (withFaults) soak.PlanFault(faults.emplace());
+    if (withFaults) soak.InjectFaults(faults.emplace());
     try {
-      SoakSeed(soak, faults ? &*faults : nullptr);
+      SoakSeed(soak, withFaults);
     } catch (const SoakStopped&) {
       continue;
     }
@@ -611,8 +630,9 @@ SoakTotals SoakSeeds(std::vector<std::uint64_t> seeds, int keys, bool withFaults
     totals.printouts += soak.Printouts();
     totals.runs += soak.Runs();
     totals.failures += soak.Failures();
+    totals.faultsPassed += soak.FaultsPassed();
     std::cout << "soak seed " << seed << ": " << keys << " keys, " << soak.Runs() << " runs ended (" << soak.Breaks()
-              << " by Ctrl-C, " << soak.Failures() << " by a failure), " << soak.Adds() << " adds, " << soak.Edits()
+              << " by Ctrl-C, " << soak.Failures() << " by a failure, " << soak.FaultsPassed() << " faults passed over), " << soak.Adds() << " adds, " << soak.Edits()
               << " edits, " << soak.Deletes() << " deletes, " << soak.Printouts() << " printouts, "
               << soak.FewestGames() << " to " << soak.MostGames() << " games\n";
   }
@@ -643,6 +663,7 @@ TEST(Soak, FailuresAtRandomLeaveTheCollectionWhole) {
   const SoakTotals totals = SoakSeeds({4, 5}, 2000, true);
   if (::testing::Test::HasFailure() || std::getenv("CHEATFOLIO_SOAK_SEED") != nullptr) return;
   EXPECT_GT(totals.failures, 1);
+  EXPECT_GT(totals.faultsPassed, 0);
   EXPECT_GT(totals.adds + totals.edits + totals.deletes, 0);
 }
 
