@@ -1,0 +1,124 @@
+// Two real cheatfolio programs started at one moment in one folder, each on a terminal of its
+// own, round after round: one is refused before it touches a file, the other edits a game and
+// saves it, and the collection afterwards holds exactly that change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/startup.h"
+#include "db/collection_lock.h"
+#include "db/failure.h"
+#include "screen/headless_terminal.h"
+#include "support/fixtures.h"
+#include "support/pty_process.h"
+#include "support/recording.h"
+
+namespace cheatfolio {
+namespace {
+
+using testing::PtyProcess;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::StartGate;
+
+constexpr const char* kProgram = CHEATFOLIO_PROGRAM;
+constexpr int kRounds = 12;  // each round takes about 1.6 s, most of it the cues of the edit flow
+constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kAltE = "\x1b" "e";
+
+// The failure line of a refused run as this build writes it (its location is the lock's place in
+// the program): found by starting a run here while the collection is held.
+std::string RefusalLine() {
+  CollectionLock held;
+  LockCollection(held);
+  HeadlessTerminal terminal;
+  Console console(terminal, terminal);
+  testing::CapturedOutput output;
+  ProgramState state(console, output);
+  try {
+    RunCheatfolio(state);
+  } catch (const FileFailure& failure) {
+    return FailureLine(failure);
+  } catch (const ScriptExhausted&) {
+    // Not refused: it went on to wait at the title.
+  }
+  return "";
+}
+
+std::set<std::string> FolderEntries() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// From the title screen: edits the first game (ALIEN), gives it `company`, leaves both pages as
+// they are, saves, and leaves the program. Each step waits for its text on the terminal (none:
+// types at once), then types its keys; an Esc is always the last key of its step, so that it
+// arrives alone rather than as the start of an Alt chord.
+::testing::AssertionResult EditFirstCompany(PtyProcess& program, const std::string& company) {
+  const std::string answers = "\r" + company + "\r\r\r";  // name, company, type, systems
+  const std::pair<std::string_view, std::string_view> steps[] = {
+      {"v1.0", "x"},    {"ALIEN", kAltE},       {"edit:", "y"}, {"Editing", answers},
+      {"codes.", "x"},  {"", kEsc},             {"Description", "x"}, {"", kEsc},
+      {"Y-n", "y"},     {"ALIEN", kEsc},
+  };
+  for (const auto& [text, keys] : steps) {
+    if (!text.empty() && !program.WaitForText(text)) {
+      return ::testing::AssertionFailure() << "the program never showed \"" << text << "\"";
+    }
+    program.Type(keys);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
+  ScratchFolder folder;
+  std::vector<GameRecord> games = testing::NamedGames({"ALIEN", "PONG", "ZORK"});
+  testing::WriteGameFile(kGameFileName, games);
+  testing::WriteBytes(kConfigFileName, "printout.txt\r\n");
+  const std::string refusal = RefusalLine();
+  ASSERT_EQ(0u, refusal.rfind("Runtime error 005 at ", 0)) << refusal;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    StartGate gate;
+    PtyProcess first(kProgram, folder.Path(), &gate);
+    PtyProcess second(kProgram, folder.Path(), &gate);
+    gate.Open();
+    PtyProcess* refused = nullptr;
+    PtyProcess* running = nullptr;
+    for (int wait = 0; wait < 1000 && refused == nullptr; ++wait) {
+      if (first.Ended()) {
+        refused = &first;
+        running = &second;
+      } else if (second.Ended()) {
+        refused = &second;
+        running = &first;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    ASSERT_NE(nullptr, refused) << "neither run was refused";
+    EXPECT_EQ(5, refused->WaitForEnd());
+    EXPECT_EQ(refusal + "\r\n", refused->StandardOutput());
+    EXPECT_EQ(refusal + "\r\ncheatfolio: another cheatfolio is using this collection.\n", refused->StandardError());
+    ASSERT_FALSE(running->Ended()) << "both runs ended";
+
+    const std::string company = "ROUND " + std::to_string(round);
+    ASSERT_TRUE(EditFirstCompany(*running, company));
+    EXPECT_EQ(0, running->WaitForEnd()) << running->StandardError();
+    // The edited game holds its new company; every other byte, of it and of the others, is as
+    // it was.
+    games[0].Company.Assign(company);
+    std::string expected;
+    for (const GameRecord& game : games) expected.append(reinterpret_cast<const char*>(&game), sizeof game);
+    ASSERT_EQ(expected, ReadBytes(kGameFileName));
+    ASSERT_EQ((std::set<std::string>{kConfigFileName, kGameFileName}), FolderEntries());
+  }
+}
+
+}  // namespace
+}  // namespace cheatfolio
