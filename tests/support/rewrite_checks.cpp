@@ -1,11 +1,17 @@
 #include "support/rewrite_checks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <regex>
 
 #include "db/failure.h"
 #include "db/rewrite.h"
+#include "support/fixtures.h"
 
 namespace cheatfolio::testing {
 
@@ -96,11 +102,31 @@ void Collection::Apply(Kind kind, RecordNumber position, const GameRecord& recor
   }
 }
 
-::testing::AssertionResult OldOrNew(const std::string& actual, const std::string& oldBytes,
+bool FileHolds(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool same = ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == bytes.size();
+  std::vector<char> piece(std::size_t{1} << 20);
+  for (std::size_t at = 0; same && at < bytes.size();) {
+    const ssize_t n = ::pread(fd, piece.data(), std::min(piece.size(), bytes.size() - at), static_cast<off_t>(at));
+    same = n > 0 && std::memcmp(piece.data(), bytes.data() + at, static_cast<std::size_t>(n)) == 0;
+    at += n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  ::close(fd);
+  return same;
+}
+
+Holds WhichCollection(const std::string& path, const std::string& oldBytes, const std::string& newBytes) {
+  if (FileHolds(path, oldBytes)) return Holds::kOld;
+  if (FileHolds(path, newBytes)) return Holds::kNew;
+  return Holds::kNeither;
+}
+
+::testing::AssertionResult OldOrNew(const std::string& path, const std::string& oldBytes,
                                     const std::string& newBytes) {
-  if (actual == oldBytes) return ::testing::AssertionSuccess() << "the old collection";
-  if (actual == newBytes) return ::testing::AssertionSuccess() << "the new collection";
-  return ::testing::AssertionFailure() << "neither the old nor the new collection: " << Describe(actual)
+  if (WhichCollection(path, oldBytes, newBytes) != Holds::kNeither) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "neither the old nor the new collection: " << Describe(ReadBytes(path))
                                        << "\n  old " << Describe(oldBytes) << "\n  new " << Describe(newBytes);
 }
 

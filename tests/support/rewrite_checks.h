@@ -40,9 +40,17 @@ struct Collection {
   void Apply(Kind kind, RecordNumber position, const GameRecord& record);
 };
 
-// Success when `actual` is byte for byte `oldBytes` or `newBytes` (the message says which);
-// otherwise what the file holds instead.
-::testing::AssertionResult OldOrNew(const std::string& actual, const std::string& oldBytes,
+// Whether the file at `path` holds exactly `bytes`; read a piece at a time, so that checking a
+// collection of thousands of records many times over stays quick.
+bool FileHolds(const std::string& path, const std::string& bytes);
+
+// Which of two collections the file at `path` holds byte for byte, if either.
+enum class Holds { kOld, kNew, kNeither };
+Holds WhichCollection(const std::string& path, const std::string& oldBytes, const std::string& newBytes);
+
+// Success when the file at `path` is byte for byte `oldBytes` or `newBytes`; otherwise what the
+// file holds instead.
+::testing::AssertionResult OldOrNew(const std::string& path, const std::string& oldBytes,
                                     const std::string& newBytes);
 
 // How an operation ended: the failure code and line ("Runtime error 101 at 1A2B:0042."), or 0
