@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,23 +21,18 @@
 namespace cheatfolio {
 namespace {
 
-using testing::Call;
 using testing::Collection;
 using testing::FaultyCalls;
 using testing::Kind;
+using testing::PlanWay;
 using testing::ReadBytes;
+using testing::Way;
 
 constexpr int kRecords = 2000;
 
-// The three ways a rewrite copies: inside the kernel, through its buffer where the kernel
-// cannot, and by way of a file beside the collection where the scratch file cannot be renamed.
-enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour };
+// Copying back in place is left out: a stop during that copy damages the collection by design
+// (the scratch file then holds the new one).
 constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour};
-
-void PlanWay(FaultyCalls& calls, Way way) {
-  if (way == Way::kBufferCopy) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
-  if (way == Way::kThroughNeighbour) calls.FailRenameOf("Deter.pee", EXDEV);
-}
 
 // Runs the rewrite in this process and gives the number of calls it made, the closing of the
 // files that a removal leaves open included.
@@ -93,7 +87,7 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
     testing::WriteBytes("Deter.pee", "");
     const int calls = CallsOfRewrite(kind, position, record, way);
     for (int killAt = 1; killAt <= calls + 1; ++killAt) {
-      SCOPED_TRACE(::testing::Message() << "way " << static_cast<int>(way) << ", killed at call " << killAt
+      SCOPED_TRACE(::testing::Message() << testing::WayName(way) << ", killed at call " << killAt
                                         << " of " << calls);
       std::filesystem::copy_file("old.dat", "Game.dat", std::filesystem::copy_options::overwrite_existing);
       ++points;

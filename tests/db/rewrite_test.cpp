@@ -24,19 +24,21 @@
 namespace cheatfolio {
 namespace {
 
+using testing::BytesOf;
 using testing::Call;
+using testing::Collection;
 using testing::FailureCode;
 using testing::FaultyCalls;
 using testing::FileExists;
-using testing::ReadBytes;
-using testing::ScratchFolder;
-using testing::WriteBytes;
-using testing::BytesOf;
-using testing::Collection;
 using testing::Filled;
 using testing::FilledGames;
 using testing::Kind;
 using testing::ManyGames;
+using testing::PlanWay;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+using testing::Way;
+using testing::WriteBytes;
 
 ino_t InodeOf(const std::string& path) {
   struct stat info {};
@@ -273,23 +275,6 @@ TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
 // last resort has begun to copy back, either the collection or the scratch file holds the new
 // one. An interruption (EINTR) or a short transfer is no failure:
 // the call is made again, or the rest is moved, and the rewrite ends with the new collection.
-enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour, kCopyBack };
-
-const char* WayName(Way way) {
-  switch (way) {
-    case Way::kKernelCopy: return "KernelCopy";
-    case Way::kBufferCopy: return "BufferCopy";
-    case Way::kThroughNeighbour: return "ThroughNeighbour";
-    case Way::kCopyBack: return "CopyBack";
-  }
-  return "";
-}
-
-void PlanWay(FaultyCalls& calls, Way way) {
-  if (way == Way::kBufferCopy) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
-  if (way == Way::kThroughNeighbour || way == Way::kCopyBack) calls.FailRenameOf("Deter.pee", EXDEV);
-  if (way == Way::kCopyBack) calls.FailOpenOf(".cheatfolio-new", EACCES);
-}
 
 constexpr int kCarriesOn = 0;  // as a fault's code: the rewrite goes on and succeeds
 
@@ -430,7 +415,7 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, FailedCall,
                          ::testing::Values(Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack),
-                         [](const ::testing::TestParamInfo<Way>& param) { return std::string(WayName(param.param)); });
+                         testing::WayTestName);
 
 // A child rewrites a collection of a few thousand records to and fro until it is killed at a
 // random moment: whatever the moment, "Game.dat" is the whole old or the whole new collection.

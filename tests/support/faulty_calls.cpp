@@ -184,6 +184,8 @@ FaultyCalls::FaultyCalls() : scope_((Install(this), kFaultyCalls)) { everyError_
 
 FaultyCalls::~FaultyCalls() { active = nullptr; }
 
+const SystemCalls& FaultyCalls::Table() const { return kFaultyCalls; }
+
 void FaultyCalls::FailNth(Call call, int nth, int error) {
   faultCall_ = call;
   faultNth_ = nth;

@@ -45,6 +45,9 @@ class FaultyCalls {
   // Every rename of a path that ends in `suffix` fails with `error`.
   void FailRenameOf(const std::string& suffix, int error);
 
+  // The table of these calls, for a layer of calls that passes its calls on to them.
+  const SystemCalls& Table() const;
+
   int Count(Call call) const { return counts_[Index(call)]; }
   // Calls of every kind so far.
   int Total() const { return total_; }

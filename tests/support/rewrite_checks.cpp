@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <regex>
 
 #include "db/failure.h"
 #include "db/rewrite.h"
+#include "support/faulty_calls.h"
 #include "support/fixtures.h"
 
 namespace cheatfolio::testing {
@@ -88,6 +90,24 @@ std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, Record
   old.insert(at, record);
   return old;
 }
+
+const char* WayName(Way way) {
+  switch (way) {
+    case Way::kKernelCopy: return "KernelCopy";
+    case Way::kBufferCopy: return "BufferCopy";
+    case Way::kThroughNeighbour: return "ThroughNeighbour";
+    case Way::kCopyBack: return "CopyBack";
+  }
+  return "";
+}
+
+void PlanWay(FaultyCalls& calls, Way way) {
+  if (way == Way::kBufferCopy) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
+  if (way == Way::kThroughNeighbour || way == Way::kCopyBack) calls.FailRenameOf("Deter.pee", EXDEV);
+  if (way == Way::kCopyBack) calls.FailOpenOf(".cheatfolio-new", EACCES);
+}
+
+std::string WayTestName(const ::testing::TestParamInfo<Way>& param) { return WayName(param.param); }
 
 Collection::Collection() {
   BindFile(scratchFile, "Deter.pee");

@@ -32,6 +32,18 @@ const char* KindName(Kind kind);
 std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, RecordNumber position,
                                   const GameRecord& record);
 
+class FaultyCalls;
+
+// The ways a rewrite puts the new collection in place: copying inside the kernel, through its
+// buffer where the kernel cannot, by way of a file beside the collection where the scratch file
+// cannot be renamed over it, and as the last resort copying it back over the old one in place.
+enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour, kCopyBack };
+const char* WayName(Way way);
+// Plans the failures that make a rewrite go `way`.
+void PlanWay(FaultyCalls& calls, Way way);
+// The way as the name of a parameterised test.
+std::string WayTestName(const ::testing::TestParamInfo<Way>& param);
+
 // "Game.dat" and "Deter.pee" in the current folder.
 struct Collection {
   RecordFile gameFile;
