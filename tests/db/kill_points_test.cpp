@@ -28,7 +28,7 @@ using testing::PlanWay;
 using testing::ReadBytes;
 using testing::Way;
 
-constexpr int kRecords = 2000;
+constexpr int kRecords = 3000;
 
 // Copying back in place is left out: a stop during that copy damages the collection by design
 // (the scratch file then holds the new one).
@@ -71,7 +71,7 @@ int KilledRewrite(Kind kind, RecordNumber position, const GameRecord& record, in
 
 void KillAtEveryCall(Kind kind, RecordNumber position) {
   testing::ScratchFolder folder;
-  const GameRecord record = testing::Filled("GAME 2001", 5);  // goes in at 1001
+  const GameRecord record = testing::Filled("GAME 3001", 5);  // goes in at 1501
   testing::ForkServer children([&](int request) { return KilledRewrite(kind, position, record, request); });
   const std::vector<GameRecord> old = testing::ManyGames(kRecords);
   const std::vector<GameRecord> rewritten = testing::Rewritten(kind, old, position, record);
@@ -79,17 +79,24 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
   const std::string newBytes = testing::BytesOf(rewritten);
   // What the next rewrite gives after a kill that came too late to keep the old collection.
   const std::string twiceBytes = testing::BytesOf(testing::Rewritten(kind, rewritten, position, record));
+  // Each run starts from a second name of one unchanging copy: a rewrite puts a new file in
+  // place of the collection and leaves the old file as it was (copying back in place is not run
+  // here), so setting the old collection up again costs nothing however large it is.
   testing::WriteBytes("old.dat", oldBytes);
+  const auto restoreOld = [] {
+    std::filesystem::remove("Game.dat");
+    std::filesystem::create_hard_link("old.dat", "Game.dat");
+  };
   int points = 0;
   int damaged = 0;
   for (const Way way : kWays) {
-    std::filesystem::copy_file("old.dat", "Game.dat", std::filesystem::copy_options::overwrite_existing);
+    restoreOld();
     testing::WriteBytes("Deter.pee", "");
     const int calls = CallsOfRewrite(kind, position, record, way);
     for (int killAt = 1; killAt <= calls + 1; ++killAt) {
       SCOPED_TRACE(::testing::Message() << testing::WayName(way) << ", killed at call " << killAt
                                         << " of " << calls);
-      std::filesystem::copy_file("old.dat", "Game.dat", std::filesystem::copy_options::overwrite_existing);
+      restoreOld();
       ++points;
       const bool finish = killAt == calls + 1;
       ASSERT_TRUE(EndedAsPlanned(children.Run(static_cast<int>(way) * kWaysApart + killAt), finish));
@@ -131,9 +138,9 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
 
 TEST(KillPoints, Insert) { KillAtEveryCall(Kind::kInsert, 0); }
 
-TEST(KillPoints, Removal) { KillAtEveryCall(Kind::kRemove, 800); }
+TEST(KillPoints, Removal) { KillAtEveryCall(Kind::kRemove, 1200); }
 
-TEST(KillPoints, EditReplace) { KillAtEveryCall(Kind::kReplace, 800); }
+TEST(KillPoints, EditReplace) { KillAtEveryCall(Kind::kReplace, 1200); }
 
 }  // namespace
 }  // namespace cheatfolio
