@@ -51,9 +51,9 @@ int RewriteCode(Operation operation, const GameRecord& record, Way way) {
 TEST(FullDisk, AFileSizeLimitAtAndJustPastEachRecordBoundary) {
   const auto old = testing::ManyGames(kRecords);
   const GameRecord record = testing::Filled("GAME 0301", 5);
-  const std::string oldBytes = testing::BytesOf(old);
+  const std::string oldBytes = testing::CollectionBytes(old);
   for (const Operation operation : kOperations) {
-    const std::string newBytes = testing::BytesOf(testing::Rewritten(operation.kind, old, operation.position, record));
+    const std::string newBytes = testing::CollectionBytes(testing::Rewritten(operation.kind, old, operation.position, record));
     const off_t newRecords = static_cast<off_t>(newBytes.size()) / kRecordBytes;
     for (const Way way : kWays) {
       testing::ScratchFolder folder;
@@ -134,12 +134,12 @@ class WorkIn {
 TEST(FullDisk, ASmallFileSystemFillsUp) {
   const auto old = testing::ManyGames(kRecords);
   const GameRecord record = testing::Filled("GAME 0301", 5);
-  const std::string oldBytes = testing::BytesOf(old);
+  const std::string oldBytes = testing::CollectionBytes(old);
   constexpr off_t kPage = 4096;
   const auto pages = [&](std::size_t bytes) { return (static_cast<off_t>(bytes) + kPage - 1) / kPage * kPage; };
   testing::ScratchFolder folder;
   for (const Operation operation : kOperations) {
-    const std::string newBytes = testing::BytesOf(testing::Rewritten(operation.kind, old, operation.position, record));
+    const std::string newBytes = testing::CollectionBytes(testing::Rewritten(operation.kind, old, operation.position, record));
     for (const Way way : kWays) {
       for (const bool roomForBoth : {false, true}) {
         SCOPED_TRACE(::testing::Message() << testing::KindName(operation.kind) << ", " << testing::WayName(way)

@@ -75,10 +75,10 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
   testing::ForkServer children([&](int request) { return KilledRewrite(kind, position, record, request); });
   const std::vector<GameRecord> old = testing::ManyGames(kRecords);
   const std::vector<GameRecord> rewritten = testing::Rewritten(kind, old, position, record);
-  const std::string oldBytes = testing::BytesOf(old);
-  const std::string newBytes = testing::BytesOf(rewritten);
+  const std::string oldBytes = testing::CollectionBytes(old);
+  const std::string newBytes = testing::CollectionBytes(rewritten);
   // What the next rewrite gives after a kill that came too late to keep the old collection.
-  const std::string twiceBytes = testing::BytesOf(testing::Rewritten(kind, rewritten, position, record));
+  const std::string twiceBytes = testing::CollectionBytes(testing::Rewritten(kind, rewritten, position, record));
   // Each run starts from a second name of one unchanging copy: a rewrite puts a new file in
   // place of the collection and leaves the old file as it was (copying back in place is not run
   // here), so setting the old collection up again costs nothing however large it is.

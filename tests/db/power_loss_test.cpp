@@ -30,7 +30,7 @@ TEST_P(PowerCut, AtEveryFlushLeavesAWholeCollection) {
   const Way way = GetParam();
   const auto old = testing::ManyGames(300);  // more than the copy buffer holds
   const GameRecord record = testing::Filled("GAME 0301", 5);
-  const std::string oldBytes = testing::BytesOf(old);
+  const std::string oldBytes = testing::CollectionBytes(old);
   int cuts = 0;
   int states = 0;
   int damaged = 0;
@@ -39,7 +39,7 @@ TEST_P(PowerCut, AtEveryFlushLeavesAWholeCollection) {
     testing::ScratchFolder folder;
     testing::WriteBytes("Game.dat", oldBytes);
     testing::WriteBytes("Deter.pee", "");
-    const std::string newBytes = testing::BytesOf(testing::Rewritten(kind, old, position, record));
+    const std::string newBytes = testing::CollectionBytes(testing::Rewritten(kind, old, position, record));
     bool saved = false;
     // At a cut after the save only the new collection will do; before it, the old one too, and
     // while the collection is copied over in place, a scratch file that holds the new one.

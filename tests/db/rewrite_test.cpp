@@ -24,9 +24,9 @@
 namespace cheatfolio {
 namespace {
 
-using testing::BytesOf;
 using testing::Call;
 using testing::Collection;
+using testing::CollectionBytes;
 using testing::FailureCode;
 using testing::FaultyCalls;
 using testing::FileExists;
@@ -111,7 +111,7 @@ TEST(Rewrite, ResultingBytesAndFiles) {
     }
     files.Apply(c.kind, c.position, record);
 
-    EXPECT_BYTES(BytesOf(expected), ReadBytes("Game.dat"));
+    EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
     EXPECT_TRUE(FileExists("Deter.pee"));
     EXPECT_EQ("", ReadBytes("Deter.pee"));
     if (c.kind == Kind::kRemove) {
@@ -153,7 +153,7 @@ TEST(Rewrite, ALinkedCollectionStaysALink) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ("store/games.dat", std::filesystem::read_symlink("Game.dat").string());
   const auto old = FilledGames({"A", "C"});
-  EXPECT_BYTES(BytesOf({old[0], Filled("B", 9), old[1]}), ReadBytes("store/games.dat"));
+  EXPECT_BYTES(CollectionBytes({old[0], Filled("B", 9), old[1]}), ReadBytes("store/games.dat"));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator("store"), std::filesystem::directory_iterator()));
 }
 
@@ -165,13 +165,13 @@ TEST(Rewrite, ACollectionNamedInAnotherCaseStaysOneFile) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
   EXPECT_EQ((std::set<std::string>{"Deter.pee", "GAME.DAT"}), names);
-  EXPECT_BYTES(BytesOf({FilledGames({"A", "C"})[1], Filled("D", 9)}), ReadBytes("GAME.DAT"));
+  EXPECT_BYTES(CollectionBytes({FilledGames({"A", "C"})[1], Filled("D", 9)}), ReadBytes("GAME.DAT"));
 }
 
 TEST(Rewrite, ADamagedCollectionIsNotRewritten) {
   for (const Kind kind : {Kind::kInsert, Kind::kRemove, Kind::kReplace}) {
     ScratchFolder folder;
-    const std::string damaged = BytesOf(FilledGames({"A", "B"})) + std::string(100, 'x');
+    const std::string damaged = CollectionBytes(FilledGames({"A", "B"})) + std::string(100, 'x');
     WriteBytes("Game.dat", damaged);
     Collection files;
     EXPECT_EQ(failure::kDamagedFile, FailureCode([&] { files.Apply(kind, 0, Filled("C", 1)); }));
@@ -202,7 +202,7 @@ TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
     calls.FailEvery(Call::kCopyFileRange, error);
     Collection files;
     files.Apply(Kind::kInsert, 0, record);
-    EXPECT_BYTES(BytesOf(expected), ReadBytes("Game.dat"));
+    EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
     EXPECT_EQ(1, calls.Count(Call::kCopyFileRange)) << "asked the kernel again after it could not";
     EXPECT_GT(calls.Succeeded(Call::kPwrite), 2);
   }
@@ -229,7 +229,7 @@ TEST(Rewrite, ReplacesALinkToAnotherFileSystem) {
     Collection files;
     files.Apply(Kind::kInsert, 0, Filled("B", 9));
   }
-  EXPECT_BYTES(BytesOf({old[0], Filled("B", 9), old[1]}), ReadBytes(target));
+  EXPECT_BYTES(CollectionBytes({old[0], Filled("B", 9), old[1]}), ReadBytes(target));
   EXPECT_NE(inodeBefore, InodeOf(target)) << "copied in place although a rename was possible";
   EXPECT_EQ(0640u, ModeOf(target));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(store), std::filesystem::directory_iterator()));
@@ -260,7 +260,7 @@ TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
     calls.FailOpenOf(".cheatfolio-new", EACCES);
     Collection files;
     files.Apply(step.kind, step.position, Filled("GAME 0501", 5));
-    EXPECT_BYTES(BytesOf(step.expected), ReadBytes("Game.dat"));
+    EXPECT_BYTES(CollectionBytes(step.expected), ReadBytes("Game.dat"));
     EXPECT_EQ(inodeBefore, InodeOf("Game.dat"));
     EXPECT_EQ("", ReadBytes("Deter.pee"));
     EXPECT_FALSE(FileExists("Game.dat.cheatfolio-new"));
@@ -339,10 +339,10 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
   const Way way = GetParam();
   const auto old = ManyGames(250);  // more names than one read brings in, more bytes than the buffer
   const GameRecord record = Filled("GAME 0301", 5);
-  const std::string oldBytes = BytesOf(old);
+  const std::string oldBytes = CollectionBytes(old);
   ScratchFolder folder;
   for (const Operation operation : {Operation{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}}) {
-    const std::string newBytes = BytesOf(testing::Rewritten(operation.kind, old, operation.position, record));
+    const std::string newBytes = CollectionBytes(testing::Rewritten(operation.kind, old, operation.position, record));
     for (const Fault& fault : kFaults) {
       const bool carriesOn = fault.codes.contains(kCarriesOn);
       const bool copyBackOnly = fault.call == Call::kFtruncate || fault.call == Call::kFallocate;
@@ -427,8 +427,8 @@ TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
   const GameRecord record = Filled("GAME 2001", 5);  // goes in at 1001
   std::vector<GameRecord> grown = games;
   grown.insert(grown.begin() + 1001, record);
-  const std::string smaller = BytesOf(games);
-  const std::string larger = BytesOf(grown);
+  const std::string smaller = CollectionBytes(games);
+  const std::string larger = CollectionBytes(grown);
   WriteBytes("Game.dat", smaller);
   WriteBytes("Deter.pee", "");
   const unsigned seed = std::random_device{}();

@@ -41,7 +41,7 @@ std::vector<GameRecord> ManyGames(int count) {
   return games;
 }
 
-std::string BytesOf(const std::vector<GameRecord>& records) {
+std::string CollectionBytes(const std::vector<GameRecord>& records) {
   std::string bytes;
   bytes.reserve(records.size() * kRecordSize);
   for (const GameRecord& record : records) bytes.append(reinterpret_cast<const char*>(&record), kRecordSize);
