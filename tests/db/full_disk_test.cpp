@@ -144,13 +144,14 @@ TEST(FullDisk, ASmallFileSystemFillsUp) {
       for (const bool roomForBoth : {false, true}) {
         SCOPED_TRACE(::testing::Message() << testing::KindName(operation.kind) << ", " << testing::WayName(way)
                                           << (roomForBoth ? ", room for both" : ", room for one and a half"));
-        const off_t size = pages(oldBytes.size()) + (roomForBoth ? pages(newBytes.size()) + 2 * kPage : pages(newBytes.size() / 2));
+        const off_t room = roomForBoth ? pages(newBytes.size()) + 2 * kPage : pages(newBytes.size() / 2);
+        const off_t size = pages(oldBytes.size()) + room;
         SmallDisk disk("small", size);
         if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Refusal() << ")";
         WorkIn in("small");
         testing::WriteBytes("Game.dat", oldBytes);
         testing::WriteBytes("Deter.pee", "");
-        ASSERT_EQ(oldBytes.size(), testing::ReadBytes("Game.dat").size()) << "the disk is too small for the old collection";
+        ASSERT_EQ(oldBytes.size(), testing::ReadBytes("Game.dat").size()) << "no room for the old collection";
         const int code = RewriteCode(operation, record, way);
         if (roomForBoth) {
           EXPECT_EQ(0, code);

@@ -349,9 +349,11 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
       if (copyBackOnly && way != Way::kCopyBack) continue;
       if (fault.call == Call::kCopyFileRange && way == Way::kBufferCopy) continue;
       for (int nth = 1;; ++nth) {
+        const char* outcome = fault.error > 0    ? ::strerrorname_np(fault.error)
+                              : fault.error == 0 ? "0"
+                                                 : "a short transfer";
         SCOPED_TRACE(::testing::Message() << testing::KindName(operation.kind) << ": "
-                                          << testing::CallName(fault.call) << " number " << nth << " gives "
-                                          << (fault.error > 0 ? ::strerrorname_np(fault.error) : fault.error == 0 ? "0" : "a short transfer"));
+                                          << testing::CallName(fault.call) << " number " << nth << " gives " << outcome);
         WriteBytes("Game.dat", oldBytes);
         WriteBytes("Deter.pee", "");
         testing::Ending ending;
