@@ -76,16 +76,16 @@ std::string ExistingNameFor(const std::string& name) {
   const auto slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = Sys().opendir(folder.c_str());
   if (dir == nullptr) return name;
   std::string found = name;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = Sys().readdir(dir)) {
     if (::strcasecmp(entry->d_name, base.c_str()) == 0) {
       found = slash == std::string::npos ? std::string(entry->d_name) : folder + entry->d_name;
       break;
     }
   }
-  ::closedir(dir);
+  Sys().closedir(dir);
   return found;
 }
 

@@ -366,6 +366,9 @@ bool ReplaceThroughNeighbour(const std::string& target, const RecordFile& gameFi
 void CopyBackInPlace(RecordFile& gameFile, const RecordFile& scratchFile, off_t newSize) {
   const std::string& name = gameFile.Name();
   const int fd = gameFile.Descriptor();
+  // The scratch file was flushed, its name not yet: until the name is on disk too, a power cut
+  // during the copy could leave neither a whole collection nor the scratch copy.
+  FlushFolderOf(scratchFile.NameOnDisk(), scratchFile.Name());
   // Claim the space first, so that a full disk stops the rewrite before a byte is changed.
   if (newSize > 0 && Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) != 0) {
     StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite);

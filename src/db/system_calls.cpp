@@ -4,8 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
+#include <utility>
 
 namespace cheatfolio {
 
@@ -31,17 +34,71 @@ const SystemCalls kRealCalls = {
     .unlink = ::unlink,
     .realpath = ::realpath,
     .flock = ::flock,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
 };
 
 // The one piece of program-wide state of the record layer: which calls it makes. It is the
 // seam for tests and nothing else.
 const SystemCalls* current = &kRealCalls;
 
+template <typename Result>
+bool Interrupted(Result result) {
+  if constexpr (std::is_pointer_v<Result>) {
+    return result == nullptr && errno == EINTR;
+  } else {
+    return result == -1 && errno == EINTR;
+  }
+}
+
+// The current call `Member`, made again for as long as it fails with EINTR. errno is cleared
+// first, so that a readdir at the end of its folder (null, errno untouched) is not taken for an
+// interrupted one.
+template <auto Member, typename Function>
+struct Retried;
+
+template <auto Member, typename Result, typename... Args>
+struct Retried<Member, Result (*)(Args...)> {
+  static Result Call(Args... args) {
+    for (;;) {
+      errno = 0;
+      const Result result = (current->*Member)(args...);
+      if (!Interrupted(result)) return result;
+    }
+  }
+};
+
+template <auto Member>
+constexpr auto kRetried = Retried<Member, std::remove_cvref_t<decltype(std::declval<SystemCalls&>().*Member)>>::Call;
+
+const SystemCalls kUninterruptedCalls = {
+    .open = kRetried<&SystemCalls::open>,
+    .close = [](int fd) { return current->close(fd); },
+    .pread = kRetried<&SystemCalls::pread>,
+    .pwrite = kRetried<&SystemCalls::pwrite>,
+    .copy_file_range = kRetried<&SystemCalls::copy_file_range>,
+    .fstat = kRetried<&SystemCalls::fstat>,
+    .lstat = kRetried<&SystemCalls::lstat>,
+    .fsync = kRetried<&SystemCalls::fsync>,
+    .fchmod = kRetried<&SystemCalls::fchmod>,
+    .fchown = kRetried<&SystemCalls::fchown>,
+    .ftruncate = kRetried<&SystemCalls::ftruncate>,
+    .fallocate = kRetried<&SystemCalls::fallocate>,
+    .rename = kRetried<&SystemCalls::rename>,
+    .unlink = kRetried<&SystemCalls::unlink>,
+    .realpath = kRetried<&SystemCalls::realpath>,
+    .flock = kRetried<&SystemCalls::flock>,
+    .opendir = kRetried<&SystemCalls::opendir>,
+    .readdir = kRetried<&SystemCalls::readdir>,
+    .closedir = [](DIR* dir) { return current->closedir(dir); },
+};
+
 }  // namespace
 
 const SystemCalls& RealSystemCalls() { return kRealCalls; }
 
-const SystemCalls& Sys() { return *current; }
+const SystemCalls& Sys() { return kUninterruptedCalls; }
 
 ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) : previous_(current) {
   current = &replacement;

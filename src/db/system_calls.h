@@ -2,6 +2,7 @@
 // put failures, interruptions or a kill at any of them. The product always runs the real ones.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -28,12 +29,19 @@ struct SystemCalls {
   // Returns a string from malloc, as realpath(3) does with a null `resolved`.
   char* (*realpath)(const char* path, char* resolved);
   int (*flock)(int fd, int operation);
+  // The folder scan that finds a file under another case.
+  DIR* (*opendir)(const char* path);
+  dirent* (*readdir)(DIR* dir);
+  int (*closedir)(DIR* dir);
 };
 
 // The calls of the operating system itself.
 const SystemCalls& RealSystemCalls();
 
-// The calls the record layer makes: the real ones unless a ScopedSystemCalls is alive.
+// The calls the record layer makes: the real ones unless a ScopedSystemCalls is alive. A call
+// that a signal interrupts (EINTR) is made again until it is not: an interruption is no failure.
+// close is the exception: Linux has closed the descriptor all the same, and a second close could
+// close a file opened meanwhile.
 const SystemCalls& Sys();
 
 // Puts `replacement` in place of the current calls for the life of the object; scopes nest.

@@ -19,63 +19,26 @@
 #include "db/failure_codes.h"
 #include "support/faulty_calls.h"
 #include "support/fixtures.h"
+#include "support/rewrite_checks.h"
 
 namespace cheatfolio {
 namespace {
 
 using testing::Call;
+using testing::Collection;
+using testing::CollectionBytes;
 using testing::FailureCode;
 using testing::FaultyCalls;
 using testing::FileExists;
+using testing::Filled;
+using testing::FilledGames;
+using testing::Kind;
+using testing::ManyGames;
+using testing::PlanWay;
 using testing::ReadBytes;
 using testing::ScratchFolder;
+using testing::Way;
 using testing::WriteBytes;
-
-// A record with every byte set, those behind each line's length too, and the given name.
-GameRecord Filled(const std::string& name, unsigned seed) {
-  GameRecord record;
-  auto* bytes = reinterpret_cast<unsigned char*>(&record);
-  for (std::size_t i = 0; i < kRecordSize; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed * 97 + 7) % 251);
-  record.Name.Assign(name);
-  return record;
-}
-
-std::string BytesOf(const std::vector<GameRecord>& records) {
-  std::string bytes;
-  for (const GameRecord& record : records) bytes.append(reinterpret_cast<const char*>(&record), kRecordSize);
-  return bytes;
-}
-
-std::vector<GameRecord> FilledGames(const std::vector<std::string>& names) {
-  std::vector<GameRecord> games;
-  for (std::size_t i = 0; i < names.size(); ++i) games.push_back(Filled(names[i], static_cast<unsigned>(i)));
-  return games;
-}
-
-// The names of a file's records, each with a short print of its bytes: what a failure shows.
-std::string Describe(const std::string& bytes) {
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size(); at += kRecordSize) {
-    const std::string record = bytes.substr(at, kRecordSize);
-    GameRecord game{};
-    std::memcpy(&game, record.data(), record.size());
-    text += '[';
-    text += game.Name.Text();
-    text += " #";
-    text += std::to_string(std::hash<std::string>{}(record) % 10000);
-    text += ']';
-  }
-  return text + " " + std::to_string(bytes.size()) + " bytes";
-}
-
-// Exact bytes, shown as records when they differ.
-#define EXPECT_BYTES(expected, actual)                                                        \
-  do {                                                                                        \
-    const std::string& expectedBytes = (expected);                                            \
-    const std::string& actualBytes = (actual);                                                \
-    EXPECT_TRUE(expectedBytes == actualBytes)                                                 \
-        << "expected " << Describe(expectedBytes) << "\n  actual " << Describe(actualBytes); \
-  } while (false)
 
 ino_t InodeOf(const std::string& path) {
   struct stat info {};
@@ -87,24 +50,6 @@ mode_t ModeOf(const std::string& path) {
   ::stat(path.c_str(), &info);
   return info.st_mode & 07777;
 }
-
-enum class Kind { kInsert, kRemove, kReplace };
-
-struct Collection {
-  RecordFile gameFile;
-  RecordFile scratchFile;
-  Collection() {
-    BindFile(scratchFile, "Deter.pee");
-    BindFile(gameFile, "Game.dat");
-  }
-  void Apply(Kind kind, RecordNumber position, const GameRecord& record) {
-    switch (kind) {
-      case Kind::kInsert: InsertInOrder(gameFile, scratchFile, record); break;
-      case Kind::kRemove: RemoveRecordAt(gameFile, scratchFile, position); break;
-      case Kind::kReplace: ReplaceRecordAt(gameFile, scratchFile, position, record); break;
-    }
-  }
-};
 
 constexpr int kNew = -1;  // the record inserted, in a case's expected order
 
@@ -166,7 +111,7 @@ TEST(Rewrite, ResultingBytesAndFiles) {
     }
     files.Apply(c.kind, c.position, record);
 
-    EXPECT_BYTES(BytesOf(expected), ReadBytes("Game.dat"));
+    EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
     EXPECT_TRUE(FileExists("Deter.pee"));
     EXPECT_EQ("", ReadBytes("Deter.pee"));
     if (c.kind == Kind::kRemove) {
@@ -208,7 +153,7 @@ TEST(Rewrite, ALinkedCollectionStaysALink) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
   EXPECT_EQ("store/games.dat", std::filesystem::read_symlink("Game.dat").string());
   const auto old = FilledGames({"A", "C"});
-  EXPECT_BYTES(BytesOf({old[0], Filled("B", 9), old[1]}), ReadBytes("store/games.dat"));
+  EXPECT_BYTES(CollectionBytes({old[0], Filled("B", 9), old[1]}), ReadBytes("store/games.dat"));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator("store"), std::filesystem::directory_iterator()));
 }
 
@@ -220,13 +165,13 @@ TEST(Rewrite, ACollectionNamedInAnotherCaseStaysOneFile) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
   EXPECT_EQ((std::set<std::string>{"Deter.pee", "GAME.DAT"}), names);
-  EXPECT_BYTES(BytesOf({FilledGames({"A", "C"})[1], Filled("D", 9)}), ReadBytes("GAME.DAT"));
+  EXPECT_BYTES(CollectionBytes({FilledGames({"A", "C"})[1], Filled("D", 9)}), ReadBytes("GAME.DAT"));
 }
 
 TEST(Rewrite, ADamagedCollectionIsNotRewritten) {
   for (const Kind kind : {Kind::kInsert, Kind::kRemove, Kind::kReplace}) {
     ScratchFolder folder;
-    const std::string damaged = BytesOf(FilledGames({"A", "B"})) + std::string(100, 'x');
+    const std::string damaged = CollectionBytes(FilledGames({"A", "B"})) + std::string(100, 'x');
     WriteBytes("Game.dat", damaged);
     Collection files;
     EXPECT_EQ(failure::kDamagedFile, FailureCode([&] { files.Apply(kind, 0, Filled("C", 1)); }));
@@ -244,16 +189,6 @@ TEST(Rewrite, AMissingCollectionIsNotCreated) {
 // Larger than the copy buffer and the name reads, so that both go round more than once.
 constexpr int kManyRecords = 600;
 
-std::vector<GameRecord> ManyGames(int count) {
-  std::vector<GameRecord> games;
-  for (int i = 0; i < count; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "GAME %04d", 2 * i);  // odd numbers go between
-    games.push_back(Filled(name, static_cast<unsigned>(i)));
-  }
-  return games;
-}
-
 TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
   const auto old = ManyGames(kManyRecords);
   const GameRecord record = Filled("GAME 0501", 5);  // goes in at 251
@@ -267,7 +202,7 @@ TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
     calls.FailEvery(Call::kCopyFileRange, error);
     Collection files;
     files.Apply(Kind::kInsert, 0, record);
-    EXPECT_BYTES(BytesOf(expected), ReadBytes("Game.dat"));
+    EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
     EXPECT_EQ(1, calls.Count(Call::kCopyFileRange)) << "asked the kernel again after it could not";
     EXPECT_GT(calls.Succeeded(Call::kPwrite), 2);
   }
@@ -294,7 +229,7 @@ TEST(Rewrite, ReplacesALinkToAnotherFileSystem) {
     Collection files;
     files.Apply(Kind::kInsert, 0, Filled("B", 9));
   }
-  EXPECT_BYTES(BytesOf({old[0], Filled("B", 9), old[1]}), ReadBytes(target));
+  EXPECT_BYTES(CollectionBytes({old[0], Filled("B", 9), old[1]}), ReadBytes(target));
   EXPECT_NE(inodeBefore, InodeOf(target)) << "copied in place although a rename was possible";
   EXPECT_EQ(0640u, ModeOf(target));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(store), std::filesystem::directory_iterator()));
@@ -325,116 +260,164 @@ TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
     calls.FailOpenOf(".cheatfolio-new", EACCES);
     Collection files;
     files.Apply(step.kind, step.position, Filled("GAME 0501", 5));
-    EXPECT_BYTES(BytesOf(step.expected), ReadBytes("Game.dat"));
+    EXPECT_BYTES(CollectionBytes(step.expected), ReadBytes("Game.dat"));
     EXPECT_EQ(inodeBefore, InodeOf("Game.dat"));
     EXPECT_EQ("", ReadBytes("Deter.pee"));
     EXPECT_FALSE(FileExists("Game.dat.cheatfolio-new"));
   }
 }
 
-// Every write, copy, flush, close and rename of a rewrite fails in turn: copying inside the
-// kernel, through the buffer, and by way of a file beside the collection. Each time the program
-// ends with the failure's code, no failed call is tried again, and the collection is whole: the
-// old one when no rename into its place had happened, else the new one.
-enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour };
+// Every I/O call of a rewrite fails in turn, or is interrupted, or moves fewer bytes than asked:
+// copying inside the kernel, through the buffer, by way of a file beside the collection, and
+// copying back in place. A failure ends the program with its code and failure line, no failed
+// call is tried again, no half-built file is left beside the collection, and the collection is
+// whole: the old one when no rename into its place had happened, else the new one; once the
+// last resort has begun to copy back, either the collection or the scratch file holds the new
+// one. An interruption (EINTR) or a short transfer is no failure:
+// the call is made again, or the rest is moved, and the rewrite ends with the new collection.
 
-TEST(Rewrite, AFailedCallLeavesTheCollectionWhole) {
-  const auto old = ManyGames(250);  // more names than one read brings in
+constexpr int kCarriesOn = 0;  // as a fault's code: the rewrite goes on and succeeds
+
+struct Fault {
+  Call call;
+  int error;  // an errno, 0 for a transfer that returns 0, or testing::kShortTransfer
+  std::set<int> codes;  // kCarriesOn alone, or the failure codes the rule gives
+};
+
+// A call made at places that the failure rule tells apart (reading the collection, writing the
+// new one, opening, closing) may give any of their codes.
+const Fault kFaults[] = {
+    {Call::kPread, EIO, {failure::kReadFault}},
+    {Call::kPread, EINTR, {kCarriesOn}},
+    {Call::kPread, testing::kShortTransfer, {kCarriesOn}},
+    {Call::kPwrite, ENOSPC, {failure::kDiskFull}},
+    {Call::kPwrite, EFBIG, {failure::kDiskFull}},
+    {Call::kPwrite, EIO, {failure::kWriteFault}},
+    {Call::kPwrite, EINTR, {kCarriesOn}},
+    {Call::kPwrite, testing::kShortTransfer, {kCarriesOn}},
+    {Call::kPwrite, 0, {failure::kDiskFull}},  // nothing written, and no error: a full disk
+    {Call::kCopyFileRange, ENOSPC, {failure::kDiskFull}},
+    {Call::kCopyFileRange, EFBIG, {failure::kDiskFull}},
+    {Call::kCopyFileRange, EIO, {failure::kWriteFault}},
+    {Call::kCopyFileRange, EINTR, {kCarriesOn}},
+    {Call::kCopyFileRange, testing::kShortTransfer, {kCarriesOn}},
+    {Call::kFsync, ENOSPC, {failure::kDiskFull}},
+    {Call::kFsync, EIO, {failure::kWriteFault}},
+    {Call::kFsync, EINTR, {kCarriesOn}},
+    {Call::kFtruncate, EFBIG, {failure::kDiskFull}},
+    {Call::kFtruncate, EIO, {failure::kWriteFault}},
+    {Call::kFtruncate, EINTR, {kCarriesOn}},
+    {Call::kFallocate, ENOSPC, {failure::kDiskFull}},
+    {Call::kFallocate, EFBIG, {failure::kDiskFull}},
+    {Call::kFallocate, EIO, {failure::kWriteFault}},
+    {Call::kFallocate, EINTR, {kCarriesOn}},
+    {Call::kClose, ENOSPC, {failure::kDiskFull}},
+    {Call::kClose, EIO, {failure::kGeneralFailure}},
+    {Call::kClose, EINTR, {kCarriesOn}},  // the descriptor is closed all the same
+    {Call::kRename, ENOSPC, {failure::kDiskFull}},
+    {Call::kRename, EIO, {failure::kWriteFault}},
+    {Call::kRename, EINTR, {kCarriesOn}},
+    {Call::kFchmod, EIO, {failure::kWriteFault}},
+    {Call::kFchmod, EINTR, {kCarriesOn}},
+    {Call::kFstat, EIO, {failure::kReadFault, failure::kWriteFault, failure::kGeneralFailure}},
+    {Call::kFstat, EINTR, {kCarriesOn}},
+    {Call::kOpen, ENOSPC, {failure::kDiskFull}},
+    {Call::kOpen, EIO, {failure::kWriteFault, failure::kGeneralFailure}},
+    {Call::kOpen, EINTR, {kCarriesOn}},
+    {Call::kUnlink, EIO, {failure::kGeneralFailure}},
+    {Call::kUnlink, EINTR, {kCarriesOn}},
+};
+
+struct Operation {
+  Kind kind;
+  RecordNumber position;
+};
+
+class FailedCall : public ::testing::TestWithParam<Way> {};
+
+TEST_P(FailedCall, LeavesTheCollectionWhole) {
+  const Way way = GetParam();
+  const auto old = ManyGames(250);  // more names than one read brings in, more bytes than the buffer
   const GameRecord record = Filled("GAME 0301", 5);
-  struct Operation {
-    Kind kind;
-    RecordNumber position;
-    std::vector<GameRecord> expected;
-  };
-  std::vector<GameRecord> inserted = old;
-  inserted.insert(inserted.begin() + 151, record);
-  std::vector<GameRecord> removed = old;
-  removed.erase(removed.begin() + 100);
-  std::vector<GameRecord> replaced = removed;
-  replaced.insert(replaced.begin() + 150, record);
-  const Operation operations[] = {
-      {Kind::kInsert, 0, inserted}, {Kind::kRemove, 100, removed}, {Kind::kReplace, 100, replaced}};
-  struct Fault {
-    Call call;
-    int error;
-    std::set<int> codes;
-  };
-  const Fault faults[] = {
-      {Call::kPread, EIO, {failure::kReadFault}},
-      {Call::kPwrite, ENOSPC, {failure::kDiskFull}},
-      {Call::kPwrite, 0, {failure::kDiskFull}},  // a short write
-      {Call::kPwrite, EIO, {failure::kWriteFault}},
-      {Call::kCopyFileRange, ENOSPC, {failure::kDiskFull}},
-      {Call::kCopyFileRange, EIO, {failure::kWriteFault}},
-      {Call::kFsync, ENOSPC, {failure::kDiskFull}},
-      {Call::kFsync, EIO, {failure::kWriteFault}},
-      {Call::kClose, ENOSPC, {failure::kDiskFull}},
-      {Call::kClose, EIO, {failure::kGeneralFailure}},
-      {Call::kRename, ENOSPC, {failure::kDiskFull}},
-      {Call::kRename, EIO, {failure::kWriteFault}},
-      {Call::kFchmod, EIO, {failure::kWriteFault}},
-      {Call::kOpen, ENOSPC, {failure::kDiskFull}},
-      {Call::kOpen, EIO, {failure::kWriteFault, failure::kGeneralFailure}},
-      {Call::kUnlink, EIO, {failure::kGeneralFailure}},
-  };
-  const std::string oldBytes = BytesOf(old);
+  const std::string oldBytes = CollectionBytes(old);
   ScratchFolder folder;
-  for (const Way way : {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour}) {
-    const bool inKernel = way != Way::kBufferCopy;
-    for (const Operation& operation : operations) {
-      const std::string newBytes = BytesOf(operation.expected);
-      for (const Fault& fault : faults) {
-        if (fault.call == Call::kCopyFileRange && !inKernel) continue;
+  for (const Operation operation : {Operation{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}}) {
+    const std::string newBytes = CollectionBytes(testing::Rewritten(operation.kind, old, operation.position, record));
+    for (const Fault& fault : kFaults) {
+      const bool carriesOn = fault.codes.contains(kCarriesOn);
+      const bool copyBackOnly = fault.call == Call::kFtruncate || fault.call == Call::kFallocate;
+      if (copyBackOnly && way != Way::kCopyBack) continue;
+      if (fault.call == Call::kCopyFileRange && way == Way::kBufferCopy) continue;
+      for (int nth = 1;; ++nth) {
+        const char* outcome = fault.error > 0    ? ::strerrorname_np(fault.error)
+                              : fault.error == 0 ? "0"
+                                                 : "a short transfer";
+        SCOPED_TRACE(::testing::Message() << testing::KindName(operation.kind) << ": "
+                                          << testing::CallName(fault.call) << " number " << nth << " gives " << outcome);
+        WriteBytes("Game.dat", oldBytes);
+        WriteBytes("Deter.pee", "");
+        testing::Ending ending;
         bool renamed = false;
-        for (int nth = 1;; ++nth) {
-          SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(operation.kind) << " call "
-                                            << static_cast<int>(fault.call) << " error " << fault.error
-                                            << " nth " << nth << " way " << static_cast<int>(way));
-          if (nth == 1 || renamed) WriteBytes("Game.dat", oldBytes);
-          WriteBytes("Deter.pee", "");
-          int code = 0;
-          int callsMade = 0;
-          bool struck = false;
-          {
-            FaultyCalls calls;
-            if (!inKernel) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
-            if (way == Way::kThroughNeighbour) calls.FailRenameOf("Deter.pee", EXDEV);
-            calls.FailNth(fault.call, nth, fault.error);
-            Collection files;
-            code = FailureCode([&] { files.Apply(operation.kind, operation.position, record); });
-            renamed = calls.Succeeded(Call::kRename) > 0;
-            callsMade = calls.Count(fault.call);
-            struck = calls.Struck();
+        bool copyingBack = false;
+        int callsMade = 0;
+        bool struck = false;
+        {
+          FaultyCalls calls;
+          PlanWay(calls, way);
+          calls.FailNth(fault.call, nth, fault.error);
+          Collection files;
+          ending = testing::EndingOf([&] { files.Apply(operation.kind, operation.position, record); });
+          renamed = calls.Succeeded(Call::kRename) > 0;
+          copyingBack = calls.Succeeded(Call::kFallocate) > 0;
+          callsMade = calls.Count(fault.call);
+          struck = calls.Struck();
+        }
+        if (!struck) {
+          EXPECT_EQ(0, ending.code) << ending.line;
+          EXPECT_BYTES(newBytes, ReadBytes("Game.dat"));
+          // A removal copies inside the kernel without reading names or writing a record.
+          const bool mayBeAbsent = operation.kind == Kind::kRemove && way != Way::kBufferCopy &&
+                                   (fault.call == Call::kPread || fault.call == Call::kPwrite);
+          if (!mayBeAbsent) {
+            EXPECT_GT(nth, 1) << "the rewrite never made this call";
           }
-          if (!struck) {
-            EXPECT_EQ(0, code);
-            EXPECT_BYTES(newBytes, ReadBytes("Game.dat"));
-            // A removal copies inside the kernel without reading names or writing a record.
-            const bool mayBeAbsent = operation.kind == Kind::kRemove && inKernel &&
-                                     (fault.call == Call::kPread || fault.call == Call::kPwrite);
-            if (!mayBeAbsent) {
-              EXPECT_GT(nth, 1) << "the rewrite never made this call";
-            }
-            if (fault.call == Call::kFsync) {
-              EXPECT_GE(nth - 1, 2) << "the new file and its folder are flushed";
-            }
-            break;
+          if (fault.call == Call::kFsync) {
+            EXPECT_GE(nth - 1, 2) << "the new file and its folder are flushed";
           }
-          EXPECT_TRUE(fault.codes.contains(code)) << "code " << code;
-          EXPECT_FALSE(FileExists("Game.dat.cheatfolio-new"));
-          EXPECT_BYTES(renamed ? newBytes : oldBytes, ReadBytes("Game.dat"));
+          break;
+        }
+        EXPECT_FALSE(FileExists("Game.dat.cheatfolio-new"));
+        if (carriesOn) {
+          EXPECT_EQ(0, ending.code) << ending.line;
+          EXPECT_BYTES(newBytes, ReadBytes("Game.dat"));
+          if (fault.call != Call::kClose) {
+            EXPECT_GT(callsMade, nth) << "the call was not made again, nor the rest moved";
+          }
+        } else {
+          EXPECT_TRUE(fault.codes.contains(ending.code)) << "code " << ending.code;
+          EXPECT_TRUE(testing::IsFailureLine(ending.line, ending.code));
           if (fault.call != Call::kClose && fault.call != Call::kUnlink) {
             EXPECT_EQ(nth, callsMade) << "a failed call was made again";
           }
-          if (nth > 40) {
-            ADD_FAILURE() << "more calls than a rewrite makes";
-            break;
+          if (copyingBack) {
+            EXPECT_TRUE(ReadBytes("Game.dat") == newBytes || ReadBytes("Deter.pee") == newBytes)
+                << "the collection is not whole, and the scratch file does not hold the new one";
+          } else {
+            EXPECT_BYTES(renamed ? newBytes : oldBytes, ReadBytes("Game.dat"));
           }
+        }
+        if (nth > 60) {
+          ADD_FAILURE() << "more calls than a rewrite makes";
+          break;
         }
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rewrite, FailedCall,
+                         ::testing::Values(Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack),
+                         testing::WayTestName);
 
 // A child rewrites a collection of a few thousand records to and fro until it is killed at a
 // random moment: whatever the moment, "Game.dat" is the whole old or the whole new collection.
@@ -446,8 +429,8 @@ TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
   const GameRecord record = Filled("GAME 2001", 5);  // goes in at 1001
   std::vector<GameRecord> grown = games;
   grown.insert(grown.begin() + 1001, record);
-  const std::string smaller = BytesOf(games);
-  const std::string larger = BytesOf(grown);
+  const std::string smaller = CollectionBytes(games);
+  const std::string larger = CollectionBytes(grown);
   WriteBytes("Game.dat", smaller);
   WriteBytes("Deter.pee", "");
   const unsigned seed = std::random_device{}();

@@ -1,7 +1,10 @@
 #include "support/faulty_calls.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <stdexcept>
 
@@ -36,6 +39,17 @@ Result Run(Call call, Result failed, Result zero, Real real) {
   return Run(call, active->Next(call), failed, zero, real);
 }
 
+// A read, write or copy: a planned short transfer runs the real call on fewer bytes.
+template <typename Real>
+ssize_t Transfer(Call call, std::size_t size, Real real) {
+  int error = active->Next(call);
+  if (error == kShortTransfer) {
+    size = std::max<std::size_t>(1, size / 2);
+    error = -1;
+  }
+  return Run(call, error, ssize_t{-1}, ssize_t{0}, [&] { return real(size); });
+}
+
 int Open(const char* path, int flags, mode_t mode) {
   int error = active->Next(Call::kOpen);
   if (error < 0) error = active->OpenError(path);
@@ -50,16 +64,16 @@ int Close(int fd) {
 }
 
 ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) {
-  return Run(Call::kPread, ssize_t{-1}, ssize_t{0}, [&] { return Real().pread(fd, buffer, size, offset); });
+  return Transfer(Call::kPread, size, [&](std::size_t n) { return Real().pread(fd, buffer, n, offset); });
 }
 
 ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
-  return Run(Call::kPwrite, ssize_t{-1}, ssize_t{0}, [&] { return Real().pwrite(fd, buffer, size, offset); });
+  return Transfer(Call::kPwrite, size, [&](std::size_t n) { return Real().pwrite(fd, buffer, n, offset); });
 }
 
 ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
-  return Run(Call::kCopyFileRange, ssize_t{-1}, ssize_t{0},
-             [&] { return Real().copy_file_range(in, inOffset, out, outOffset, size, flags); });
+  return Transfer(Call::kCopyFileRange, size,
+                  [&](std::size_t n) { return Real().copy_file_range(in, inOffset, out, outOffset, n, flags); });
 }
 
 int Fstat(int fd, struct stat* info) {
@@ -109,6 +123,24 @@ int Flock(int fd, int operation) {
   return Run(Call::kFlock, -1, -1, [&] { return Real().flock(fd, operation); });
 }
 
+DIR* Opendir(const char* path) {
+  return Run(Call::kOpendir, static_cast<DIR*>(nullptr), static_cast<DIR*>(nullptr),
+             [&] { return Real().opendir(path); });
+}
+
+// The end of the folder counts as an unsuccessful call.
+dirent* Readdir(DIR* dir) {
+  return Run(Call::kReaddir, static_cast<dirent*>(nullptr), static_cast<dirent*>(nullptr),
+             [&] { return Real().readdir(dir); });
+}
+
+int Closedir(DIR* dir) {
+  const int error = active->Next(Call::kClosedir);
+  // Like close, closedir frees the folder whatever it reports.
+  const int result = Real().closedir(dir);
+  return Run(Call::kClosedir, error, -1, -1, [&] { return result; });
+}
+
 const SystemCalls kFaultyCalls = {
     .open = Open,
     .close = Close,
@@ -126,6 +158,9 @@ const SystemCalls kFaultyCalls = {
     .unlink = Unlink,
     .realpath = Realpath,
     .flock = Flock,
+    .opendir = Opendir,
+    .readdir = Readdir,
+    .closedir = Closedir,
 };
 
 const FaultyCalls* Install(FaultyCalls* calls) {
@@ -136,9 +171,20 @@ const FaultyCalls* Install(FaultyCalls* calls) {
 
 }  // namespace
 
+const char* CallName(Call call) {
+  static constexpr const char* kNames[] = {
+      "open",   "close",     "pread",  "pwrite", "copy_file_range", "fstat",   "lstat",   "fsync",
+      "fchmod", "fchown",    "ftruncate", "fallocate", "rename", "unlink", "realpath", "flock",
+      "opendir", "readdir", "closedir"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(Call::kCount));
+  return kNames[static_cast<std::size_t>(call)];
+}
+
 FaultyCalls::FaultyCalls() : scope_((Install(this), kFaultyCalls)) { everyError_.fill(-1); }
 
 FaultyCalls::~FaultyCalls() { active = nullptr; }
+
+const SystemCalls& FaultyCalls::Table() const { return kFaultyCalls; }
 
 void FaultyCalls::FailNth(Call call, int nth, int error) {
   faultCall_ = call;
@@ -154,6 +200,7 @@ void FaultyCalls::FailOpenOf(const std::string& suffix, int error) {
 }
 
 int FaultyCalls::Next(Call call) {
+  if (++total_ == killAt_) ::kill(::getpid(), SIGKILL);
   const int count = ++counts_[Index(call)];
   if (call == faultCall_ && count == faultNth_) {
     struck_ = true;

@@ -1,5 +1,5 @@
-// System calls for tests of the record layer: every call is counted, and a chosen call can be
-// made to fail.
+// System calls for tests of the record layer: every call is counted, a chosen call can be made to
+// fail or to move fewer bytes, and the process can be killed at any call.
 #pragma once
 
 #include <array>
@@ -12,8 +12,15 @@ namespace cheatfolio::testing {
 
 enum class Call {
   kOpen, kClose, kPread, kPwrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod, kFchown,
-  kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kCount
+  kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir, kCount
 };
+
+// "pwrite", "copy_file_range" and so on.
+const char* CallName(Call call);
+
+// As the error of a planned fault: the read, write or copy moves half of what it was asked, at
+// least one byte (a short transfer, which is no error).
+inline constexpr int kShortTransfer = -2;
 
 // Installs its calls for its lifetime (one at a time). Without a fault planned the real calls
 // run, except that fsync only counts: a test does not need the disk, and killing a process
@@ -26,8 +33,11 @@ class FaultyCalls {
   FaultyCalls& operator=(const FaultyCalls&) = delete;
 
   // The `nth` call (from 1) of `call` fails with `error`; an error of 0 makes a read, write or
-  // copy return 0 instead. A close closes the descriptor before it reports the error.
+  // copy return 0 instead, kShortTransfer makes it move fewer bytes. A close closes the
+  // descriptor before it reports the error.
   void FailNth(Call call, int nth, int error);
+  // The process kills itself (SIGKILL) at its `nth` call of any kind, before making it.
+  void KillAt(int nth) { killAt_ = nth; }
   // Every call of `call` fails so (a lasting condition, besides the one planned fault).
   void FailEvery(Call call, int error);
   // Every open of a path that ends in `suffix` fails with `error`.
@@ -35,7 +45,12 @@ class FaultyCalls {
   // Every rename of a path that ends in `suffix` fails with `error`.
   void FailRenameOf(const std::string& suffix, int error);
 
+  // The table of these calls, for a layer of calls that passes its calls on to them.
+  const SystemCalls& Table() const;
+
   int Count(Call call) const { return counts_[Index(call)]; }
+  // Calls of every kind so far.
+  int Total() const { return total_; }
   int Succeeded(Call call) const { return successes_[Index(call)]; }
   // Whether the fault planned by FailNth has happened.
   bool Struck() const { return struck_; }
@@ -50,6 +65,8 @@ class FaultyCalls {
   static std::size_t Index(Call call) { return static_cast<std::size_t>(call); }
 
   std::array<int, static_cast<std::size_t>(Call::kCount)> counts_{};
+  int total_ = 0;
+  int killAt_ = 0;
   std::array<int, static_cast<std::size_t>(Call::kCount)> successes_{};
   Call faultCall_ = Call::kCount;
   int faultNth_ = 0;

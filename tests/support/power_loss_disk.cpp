@@ -1,0 +1,253 @@
+#include "support/power_loss_disk.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/fixtures.h"
+
+namespace cheatfolio::testing {
+
+namespace {
+
+PowerLossDisk* active = nullptr;
+
+const SystemCalls& Below() { return active->Below(); }
+
+// The name in the current folder that `path` stands for.
+std::string NameOf(const char* path) {
+  std::string name = path;
+  if (name.starts_with("./")) name.erase(0, 2);
+  if (name.find('/') != std::string::npos) ADD_FAILURE() << "the disk knows only the current folder: " << path;
+  return name;
+}
+
+int Open(const char* path, int flags, mode_t mode) {
+  struct stat info {};
+  const bool existed = RealSystemCalls().lstat(path, &info) == 0;
+  const int fd = Below().open(path, flags, mode);
+  if (fd >= 0) active->Opened(fd, path, flags, existed);
+  return fd;
+}
+
+int Close(int fd) {
+  active->Closed(fd);
+  return Below().close(fd);
+}
+
+ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+  const ssize_t n = Below().pwrite(fd, buffer, size, offset);
+  if (n > 0) active->Changed(fd, {false, offset, std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(n))});
+  return n;
+}
+
+ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
+  const off_t from = *inOffset;
+  const off_t at = *outOffset;
+  const ssize_t n = Below().copy_file_range(in, inOffset, out, outOffset, size, flags);
+  if (n > 0) {
+    // What the kernel copied, read again from where it came (the target may be write-only).
+    std::string bytes(static_cast<std::size_t>(n), '\0');
+    if (RealSystemCalls().pread(in, bytes.data(), bytes.size(), from) != n) ADD_FAILURE() << "cannot read a copy again";
+    active->Changed(out, {false, at, std::move(bytes)});
+  }
+  return n;
+}
+
+int Ftruncate(int fd, off_t size) {
+  const int result = Below().ftruncate(fd, size);
+  if (result == 0) active->Changed(fd, {true, size, {}});
+  return result;
+}
+
+int Fsync(int fd) {
+  active->Flushing(fd);
+  const int result = Below().fsync(fd);
+  if (result == 0) active->Flushed(fd);
+  return result;
+}
+
+int Rename(const char* from, const char* to) {
+  const int result = Below().rename(from, to);
+  if (result == 0) active->NameChanged({PowerLossDisk::NameChange::kRename, NameOf(from), NameOf(to), 0});
+  return result;
+}
+
+int Unlink(const char* path) {
+  const int result = Below().unlink(path);
+  if (result == 0) active->NameChanged({PowerLossDisk::NameChange::kRemove, NameOf(path), {}, 0});
+  return result;
+}
+
+// The calls that change nothing the model keeps (fchmod and fchown change no content; fallocate
+// here keeps the size) go straight below.
+const SystemCalls kPowerLossCalls = {
+    .open = Open,
+    .close = Close,
+    .pread = [](int fd, void* buffer, std::size_t size, off_t offset) { return Below().pread(fd, buffer, size, offset); },
+    .pwrite = Pwrite,
+    .copy_file_range = CopyFileRange,
+    .fstat = [](int fd, struct stat* info) { return Below().fstat(fd, info); },
+    .lstat = [](const char* path, struct stat* info) { return Below().lstat(path, info); },
+    .fsync = Fsync,
+    .fchmod = [](int fd, mode_t mode) { return Below().fchmod(fd, mode); },
+    .fchown = [](int fd, uid_t owner, gid_t group) { return Below().fchown(fd, owner, group); },
+    .ftruncate = Ftruncate,
+    .fallocate = [](int fd, int mode, off_t offset, off_t size) { return Below().fallocate(fd, mode, offset, size); },
+    .rename = Rename,
+    .unlink = Unlink,
+    .realpath = [](const char* path, char* resolved) { return Below().realpath(path, resolved); },
+    .flock = [](int fd, int operation) { return Below().flock(fd, operation); },
+    .opendir = [](const char* path) { return Below().opendir(path); },
+    .readdir = [](DIR* dir) { return Below().readdir(dir); },
+    .closedir = [](DIR* dir) { return Below().closedir(dir); },
+};
+
+const SystemCalls& Install(PowerLossDisk* disk) {
+  if (active != nullptr) throw std::logic_error("one PowerLossDisk at a time");
+  active = disk;
+  return kPowerLossCalls;
+}
+
+
+void Apply(std::string& content, const PowerLossDisk::Change& change) {
+  const auto offset = static_cast<std::size_t>(change.offset);
+  if (change.truncate) {
+    content.resize(offset);
+    return;
+  }
+  if (content.size() < offset + change.bytes.size()) content.resize(offset + change.bytes.size());
+  content.replace(offset, change.bytes.size(), change.bytes);
+}
+
+void Apply(std::map<std::string, int>& names, const PowerLossDisk::NameChange& change) {
+  switch (change.kind) {
+    case PowerLossDisk::NameChange::kCreate: names[change.name] = change.file; break;
+    case PowerLossDisk::NameChange::kRemove: names.erase(change.name); break;
+    case PowerLossDisk::NameChange::kRename: {
+      const auto from = names.find(change.name);
+      if (from == names.end()) break;  // its creation did not reach the disk: neither did this
+      const int file = from->second;
+      names.erase(from);
+      names[change.to] = file;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+PowerLossDisk::PowerLossDisk(FlushCheck atFlush, const SystemCalls& below)
+    : atFlush_(std::move(atFlush)), below_(below), scope_(Install(this)) {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    fileOfInode_[info.st_ino] = static_cast<int>(files_.size());
+    durableNames_[entry.path().filename().string()] = static_cast<int>(files_.size());
+    files_.push_back({ReadBytes(entry.path().string()), {}});
+  }
+}
+
+PowerLossDisk::~PowerLossDisk() { active = nullptr; }
+
+void PowerLossDisk::Opened(int fd, const char* path, int flags, bool existed) {
+  struct stat info {};
+  RealSystemCalls().fstat(fd, &info);
+  if (S_ISDIR(info.st_mode)) {
+    descriptors_[fd] = kFolder;
+    return;
+  }
+  if (!existed) {
+    fileOfInode_[info.st_ino] = static_cast<int>(files_.size());
+    files_.push_back({});
+  }
+  const auto known = fileOfInode_.find(info.st_ino);
+  if (known == fileOfInode_.end()) {
+    ADD_FAILURE() << "a file the disk does not know: " << path;
+    return;
+  }
+  descriptors_[fd] = known->second;
+  if ((flags & O_CREAT) != 0 && !existed) NameChanged({NameChange::kCreate, NameOf(path), {}, known->second});
+  if ((flags & O_TRUNC) != 0 && existed) Changed(fd, {true, 0, {}});
+}
+
+void PowerLossDisk::Changed(int fd, Change change) {
+  const auto open = descriptors_.find(fd);
+  if (open == descriptors_.end() || open->second == kFolder) {
+    ADD_FAILURE() << "a change to a file the disk does not know";
+    return;
+  }
+  files_[static_cast<std::size_t>(open->second)].pending.push_back(std::move(change));
+}
+
+void PowerLossDisk::NameChanged(NameChange change) { pendingNames_.push_back(std::move(change)); }
+
+void PowerLossDisk::Flushing(int) { atFlush_(*this); }
+
+void PowerLossDisk::Flushed(int fd) {
+  ++flushes_;
+  const auto open = descriptors_.find(fd);
+  if (open == descriptors_.end()) return;
+  if (open->second == kFolder) {
+    for (const NameChange& change : pendingNames_) Apply(durableNames_, change);
+    pendingNames_.clear();
+    return;
+  }
+  File& file = files_[static_cast<std::size_t>(open->second)];
+  for (const Change& change : file.pending) Apply(file.durable, change);
+  file.pending.clear();
+}
+
+int PowerLossDisk::ForEachStateAfterPowerCut(const std::vector<std::string>& names,
+                                             const std::function<void(const State&)>& check) const {
+  int states = 0;
+  Names kept = durableNames_;
+  for (std::size_t namesKept = 0;; ++namesKept) {
+    // The files behind the names asked for, and every content each could have.
+    std::map<int, std::vector<std::string>> contents;
+    for (const std::string& name : names) {
+      const auto found = kept.find(name);
+      if (found == kept.end() || contents.contains(found->second)) continue;
+      const File& file = files_.at(static_cast<std::size_t>(found->second));
+      std::vector<std::string>& choices = contents[found->second];
+      std::string content = file.durable;
+      choices.push_back(content);
+      for (const Change& change : file.pending) {
+        if (!change.truncate && change.bytes.size() > 1) {
+          std::string torn = content;
+          Apply(torn, {false, change.offset, change.bytes.substr(0, change.bytes.size() / 2)});
+          choices.push_back(std::move(torn));
+        }
+        Apply(content, change);
+        choices.push_back(content);
+      }
+    }
+    // Every combination of one content for each file.
+    std::map<int, std::size_t> choice;
+    for (const auto& [file, choices] : contents) choice[file] = 0;
+    for (;;) {
+      State state;
+      for (const std::string& name : names) {
+        const auto found = kept.find(name);
+        state[name] = found == kept.end() ? nullptr : &contents.at(found->second)[choice.at(found->second)];
+      }
+      check(state);
+      ++states;
+      auto next = choice.begin();
+      while (next != choice.end() && ++next->second == contents.at(next->first).size()) {
+        next->second = 0;
+        ++next;
+      }
+      if (next == choice.end()) break;
+    }
+    if (namesKept == pendingNames_.size()) break;
+    Apply(kept, pendingNames_[namesKept]);
+  }
+  return states;
+}
+
+}  // namespace cheatfolio::testing

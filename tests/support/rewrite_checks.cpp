@@ -1,0 +1,172 @@
+#include "support/rewrite_checks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+#include "db/failure.h"
+#include "db/rewrite.h"
+#include "support/faulty_calls.h"
+#include "support/fixtures.h"
+
+namespace cheatfolio::testing {
+
+GameRecord Filled(const std::string& name, unsigned seed) {
+  GameRecord record;
+  auto* bytes = reinterpret_cast<unsigned char*>(&record);
+  for (std::size_t i = 0; i < kRecordSize; ++i) bytes[i] = static_cast<unsigned char>((i * 31 + seed * 97 + 7) % 251);
+  record.Name.Assign(name);
+  return record;
+}
+
+std::vector<GameRecord> FilledGames(const std::vector<std::string>& names) {
+  std::vector<GameRecord> games;
+  for (std::size_t i = 0; i < names.size(); ++i) games.push_back(Filled(names[i], static_cast<unsigned>(i)));
+  return games;
+}
+
+std::vector<GameRecord> ManyGames(int count) {
+  std::vector<GameRecord> games;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "GAME %04d", 2 * i);
+    games.push_back(Filled(name, static_cast<unsigned>(i)));
+  }
+  return games;
+}
+
+std::string CollectionBytes(const std::vector<GameRecord>& records) {
+  std::string bytes;
+  bytes.reserve(records.size() * kRecordSize);
+  for (const GameRecord& record : records) bytes.append(reinterpret_cast<const char*>(&record), kRecordSize);
+  return bytes;
+}
+
+std::string Describe(const std::string& bytes) {
+  constexpr std::size_t kShown = 12;  // a whole collection of thousands says nothing more
+  std::string text;
+  const std::size_t records = (bytes.size() + kRecordSize - 1) / kRecordSize;
+  for (std::size_t i = 0; i < records; ++i) {
+    if (i == kShown && records > 2 * kShown) {
+      text += "...";
+      i = records - kShown;
+    }
+    const std::string record = bytes.substr(i * kRecordSize, kRecordSize);
+    GameRecord game{};
+    std::memcpy(&game, record.data(), record.size());
+    text += '[';
+    text += game.Name.Text();
+    text += " #";
+    text += std::to_string(std::hash<std::string>{}(record) % 10000);
+    text += ']';
+  }
+  return text + " " + std::to_string(bytes.size()) + " bytes";
+}
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kInsert: return "insert";
+    case Kind::kRemove: return "removal";
+    case Kind::kReplace: return "edit-replace";
+  }
+  return "";
+}
+
+std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, RecordNumber position,
+                                  const GameRecord& record) {
+  const bool removes = kind != Kind::kInsert;
+  if (removes && position >= 0 && position < static_cast<RecordNumber>(old.size())) {
+    old.erase(old.begin() + position);
+  }
+  if (kind == Kind::kRemove) return old;
+  auto at = old.begin();
+  while (at != old.end() && CompareNames(at->Name, record.Name) != Order::kGreater) ++at;
+  old.insert(at, record);
+  return old;
+}
+
+const char* WayName(Way way) {
+  switch (way) {
+    case Way::kKernelCopy: return "KernelCopy";
+    case Way::kBufferCopy: return "BufferCopy";
+    case Way::kThroughNeighbour: return "ThroughNeighbour";
+    case Way::kCopyBack: return "CopyBack";
+  }
+  return "";
+}
+
+void PlanWay(FaultyCalls& calls, Way way) {
+  if (way == Way::kBufferCopy) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
+  if (way == Way::kThroughNeighbour || way == Way::kCopyBack) calls.FailRenameOf("Deter.pee", EXDEV);
+  if (way == Way::kCopyBack) calls.FailOpenOf(".cheatfolio-new", EACCES);
+}
+
+std::string WayTestName(const ::testing::TestParamInfo<Way>& param) { return WayName(param.param); }
+
+Collection::Collection() {
+  BindFile(scratchFile, "Deter.pee");
+  BindFile(gameFile, "Game.dat");
+}
+
+void Collection::Apply(Kind kind, RecordNumber position, const GameRecord& record) {
+  switch (kind) {
+    case Kind::kInsert: InsertInOrder(gameFile, scratchFile, record); break;
+    case Kind::kRemove: RemoveRecordAt(gameFile, scratchFile, position); break;
+    case Kind::kReplace: ReplaceRecordAt(gameFile, scratchFile, position, record); break;
+  }
+}
+
+bool FileHolds(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool same = ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == bytes.size();
+  std::vector<char> piece(std::size_t{1} << 20);
+  for (std::size_t at = 0; same && at < bytes.size();) {
+    const ssize_t n = ::pread(fd, piece.data(), std::min(piece.size(), bytes.size() - at), static_cast<off_t>(at));
+    same = n > 0 && std::memcmp(piece.data(), bytes.data() + at, static_cast<std::size_t>(n)) == 0;
+    at += n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  ::close(fd);
+  return same;
+}
+
+Holds WhichCollection(const std::string& path, const std::string& oldBytes, const std::string& newBytes) {
+  if (FileHolds(path, oldBytes)) return Holds::kOld;
+  if (FileHolds(path, newBytes)) return Holds::kNew;
+  return Holds::kNeither;
+}
+
+::testing::AssertionResult OldOrNew(const std::string& path, const std::string& oldBytes,
+                                    const std::string& newBytes) {
+  if (WhichCollection(path, oldBytes, newBytes) != Holds::kNeither) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "neither the old nor the new collection: " << Describe(ReadBytes(path))
+                                       << "\n  old " << Describe(oldBytes) << "\n  new " << Describe(newBytes);
+}
+
+Ending EndingOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const FileFailure& failure) {
+    return {failure.Code(), FailureLine(failure)};
+  }
+  return {};
+}
+
+::testing::AssertionResult IsFailureLine(const std::string& line, int code) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", code);
+  std::string pattern = "Runtime error ";
+  pattern += digits;
+  pattern += " at [0-9A-F]{4}:[0-9A-F]{4}\\.";
+  if (std::regex_match(line, std::regex(pattern))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << line << "\" is not the failure line of code " << digits;
+}
+
+}  // namespace cheatfolio::testing

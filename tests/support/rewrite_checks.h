@@ -1,0 +1,87 @@
+// Collections for tests of the whole-file rewrites, what a rewrite should make of them, and the
+// checks that a collection file is exactly one of two collections.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/game_record.h"
+#include "db/record_file.h"
+
+namespace cheatfolio::testing {
+
+// A record with every byte set, those behind each line's length too, and the given name.
+GameRecord Filled(const std::string& name, unsigned seed);
+std::vector<GameRecord> FilledGames(const std::vector<std::string>& names);
+// `count` filled games named "GAME 0000", "GAME 0002" and so on: odd numbers go between.
+std::vector<GameRecord> ManyGames(int count);
+std::string CollectionBytes(const std::vector<GameRecord>& records);
+
+// The names of a file's records, each with a short print of its bytes: what a failure shows.
+std::string Describe(const std::string& bytes);
+
+enum class Kind { kInsert, kRemove, kReplace };
+const char* KindName(Kind kind);
+
+// What a rewrite of `old` should give, worked out on records in memory: the position (when it
+// names a record) taken out, then the record (for an insert or a replace) put in front of the
+// first greater name.
+std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, RecordNumber position,
+                                  const GameRecord& record);
+
+class FaultyCalls;
+
+// The ways a rewrite puts the new collection in place: copying inside the kernel, through its
+// buffer where the kernel cannot, by way of a file beside the collection where the scratch file
+// cannot be renamed over it, and as the last resort copying it back over the old one in place.
+enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour, kCopyBack };
+const char* WayName(Way way);
+// Plans the failures that make a rewrite go `way`.
+void PlanWay(FaultyCalls& calls, Way way);
+// The way as the name of a parameterised test.
+std::string WayTestName(const ::testing::TestParamInfo<Way>& param);
+
+// "Game.dat" and "Deter.pee" in the current folder.
+struct Collection {
+  RecordFile gameFile;
+  RecordFile scratchFile;
+  Collection();
+  void Apply(Kind kind, RecordNumber position, const GameRecord& record);
+};
+
+// Whether the file at `path` holds exactly `bytes`; read a piece at a time, so that checking a
+// collection of thousands of records many times over stays quick.
+bool FileHolds(const std::string& path, const std::string& bytes);
+
+// Which of two collections the file at `path` holds byte for byte, if either.
+enum class Holds { kOld, kNew, kNeither };
+Holds WhichCollection(const std::string& path, const std::string& oldBytes, const std::string& newBytes);
+
+// Success when the file at `path` is byte for byte `oldBytes` or `newBytes`; otherwise what the
+// file holds instead.
+::testing::AssertionResult OldOrNew(const std::string& path, const std::string& oldBytes,
+                                    const std::string& newBytes);
+
+// How an operation ended: the failure code and line ("Runtime error 101 at 1A2B:0042."), or 0
+// and "" when it succeeded.
+struct Ending {
+  int code = 0;
+  std::string line;
+};
+Ending EndingOf(const std::function<void()>& operation);
+// The line the failure rule gives for `code`, with the location as its pattern.
+::testing::AssertionResult IsFailureLine(const std::string& line, int code);
+
+}  // namespace cheatfolio::testing
+
+// Exact bytes, shown as records when they differ.
+#define EXPECT_BYTES(expected, actual)                                                             \
+  do {                                                                                             \
+    const std::string& expectedBytes = (expected);                                                 \
+    const std::string& actualBytes = (actual);                                                     \
+    EXPECT_TRUE(expectedBytes == actualBytes) << "expected " << ::cheatfolio::testing::Describe(expectedBytes) \
+                                              << "\n  actual " << ::cheatfolio::testing::Describe(actualBytes); \
+  } while (false)
