@@ -37,7 +37,7 @@ struct Operation {
   Kind kind;
   RecordNumber position;
 };
-constexpr Operation kOperations[] = {{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}};
+constexpr Operation kOperations[] = {{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}, {Kind::kWhole, 0}};
 constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy};
 
 // The rewrite with the real calls, or with copy_file_range refused so that the buffer copies.

@@ -142,5 +142,7 @@ TEST(KillPoints, Removal) { KillAtEveryCall(Kind::kRemove, 1200); }
 
 TEST(KillPoints, EditReplace) { KillAtEveryCall(Kind::kReplace, 1200); }
 
+TEST(KillPoints, WholeCollection) { KillAtEveryCall(Kind::kWhole, 0); }
+
 }  // namespace
 }  // namespace cheatfolio

@@ -34,7 +34,7 @@ TEST_P(PowerCut, AtEveryFlushLeavesAWholeCollection) {
   int cuts = 0;
   int states = 0;
   int damaged = 0;
-  for (const auto& [kind, position] : {std::pair{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}}) {
+  for (const auto& [kind, position] : {std::pair{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}, {Kind::kWhole, 0}}) {
     SCOPED_TRACE(testing::KindName(kind));
     testing::ScratchFolder folder;
     testing::WriteBytes("Game.dat", oldBytes);

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <regex>
 
 #include "db/failure.h"
@@ -74,13 +77,14 @@ const char* KindName(Kind kind) {
     case Kind::kInsert: return "insert";
     case Kind::kRemove: return "removal";
     case Kind::kReplace: return "edit-replace";
+    case Kind::kWhole: return "whole-collection merge";
   }
   return "";
 }
 
 std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, RecordNumber position,
                                   const GameRecord& record) {
-  const bool removes = kind != Kind::kInsert;
+  const bool removes = kind == Kind::kRemove || kind == Kind::kReplace;
   if (removes && position >= 0 && position < static_cast<RecordNumber>(old.size())) {
     old.erase(old.begin() + position);
   }
@@ -119,7 +123,31 @@ void Collection::Apply(Kind kind, RecordNumber position, const GameRecord& recor
     case Kind::kInsert: InsertInOrder(gameFile, scratchFile, record); break;
     case Kind::kRemove: RemoveRecordAt(gameFile, scratchFile, position); break;
     case Kind::kReplace: ReplaceRecordAt(gameFile, scratchFile, position, record); break;
+    case Kind::kWhole: ReplaceCollection(gameFile, scratchFile, MergeOf(record)); break;
   }
+}
+
+// Streams the records of Game.dat as they lie, with `record` in front of the first greater name;
+// it reads the collection by itself, outside the calls a test counts or fails.
+RecordSource Collection::MergeOf(const GameRecord& record) {
+  auto in = std::make_shared<std::ifstream>("Game.dat", std::ios::binary);
+  auto pending = std::make_shared<std::optional<GameRecord>>(record);
+  auto ahead = std::make_shared<std::optional<GameRecord>>();
+  return [in, pending, ahead](GameRecord& next) {
+    if (!*ahead) {
+      GameRecord read;
+      if (in->read(reinterpret_cast<char*>(&read), kRecordSize)) *ahead = read;
+    }
+    if (*pending && (!*ahead || CompareNames((*ahead)->Name, (*pending)->Name) == Order::kGreater)) {
+      next = **pending;
+      pending->reset();
+      return true;
+    }
+    if (!*ahead) return false;
+    next = **ahead;
+    ahead->reset();
+    return true;
+  };
 }
 
 bool FileHolds(const std::string& path, const std::string& bytes) {

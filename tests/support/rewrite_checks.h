@@ -10,6 +10,7 @@
 
 #include "db/game_record.h"
 #include "db/record_file.h"
+#include "db/rewrite.h"
 
 namespace cheatfolio::testing {
 
@@ -23,12 +24,14 @@ std::string CollectionBytes(const std::vector<GameRecord>& records);
 // The names of a file's records, each with a short print of its bytes: what a failure shows.
 std::string Describe(const std::string& bytes);
 
-enum class Kind { kInsert, kRemove, kReplace };
+// kWhole is the replacement of the whole collection by records streamed from the collection
+// itself, with the record put in its place: the collection tool's merge of one game.
+enum class Kind { kInsert, kRemove, kReplace, kWhole };
 const char* KindName(Kind kind);
 
 // What a rewrite of `old` should give, worked out on records in memory: the position (when it
 // names a record) taken out, then the record (for an insert or a replace) put in front of the
-// first greater name.
+// first greater name (kWhole: as an insert).
 std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, RecordNumber position,
                                   const GameRecord& record);
 
@@ -50,6 +53,9 @@ struct Collection {
   RecordFile scratchFile;
   Collection();
   void Apply(Kind kind, RecordNumber position, const GameRecord& record);
+
+ private:
+  static RecordSource MergeOf(const GameRecord& record);
 };
 
 // Whether the file at `path` holds exactly `bytes`; read a piece at a time, so that checking a
