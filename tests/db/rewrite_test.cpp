@@ -273,6 +273,41 @@ TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
   }
 }
 
+// An insert copies the records in front of its place in the reads that look for it (240 records
+// each), leaving out the removed record on the way: places and removals on both sides of a read's
+// edge, in the same read or in different ones.
+TEST(Rewrite, PlacesFoundAcrossTheReadsThatLookForThem) {
+  struct Placement {
+    const char* what;
+    RecordNumber removed;  // -1: an insert
+    const char* name;      // old names are "GAME nnnn" with the even numbers
+    RecordNumber place;    // where it ends in the new collection
+  };
+  const Placement placements[] = {
+      {"first of all", -1, "GAME", 0},
+      {"last of the first read", -1, "GAME 0477", 239},
+      {"first of the second read", -1, "GAME 0479", 240},
+      {"last of all", -1, "GAME 1201", kManyRecords},
+      {"removed in the first read, place in the third", 100, "GAME 1001", 500},
+      {"removed last of a read, place first of the next", 239, "GAME 0479", 239},
+      {"removed after the place", 240, "GAME 0021", 11},
+      {"removed last of all, place last", kManyRecords - 1, "GAME 1201", kManyRecords - 1},
+  };
+  const auto old = ManyGames(kManyRecords);
+  for (const Placement& p : placements) {
+    SCOPED_TRACE(p.what);
+    ScratchFolder folder;
+    testing::WriteGameFile("Game.dat", old);
+    const GameRecord record = Filled(p.name, 3);
+    std::vector<GameRecord> expected = old;
+    if (p.removed >= 0) expected.erase(expected.begin() + p.removed);
+    expected.insert(expected.begin() + p.place, record);
+    Collection files;
+    files.Apply(p.removed >= 0 ? Kind::kReplace : Kind::kInsert, p.removed, record);
+    EXPECT_BYTES(BytesOf(expected), ReadBytes("Game.dat"));
+  }
+}
+
 // A link to another file system: the scratch file cannot be renamed there, so the new
 // collection is built again beside the link's target and renamed over it.
 TEST(Rewrite, ReplacesALinkToAnotherFileSystem) {
