@@ -28,8 +28,10 @@ namespace {
 constexpr off_t kRecordBytes = static_cast<off_t>(kRecordSize);
 // An insert reads the records in front of its place this many at a time (about 1 MB per read).
 constexpr RecordNumber kScanRecords = 240;
-// The buffer of the copy where the kernel cannot copy from file to file itself.
-constexpr std::size_t kCopyBufferBytes = std::size_t{1} << 20;
+// The buffer of the copy where the kernel cannot copy from file to file itself, or should not:
+// a whole number of pages.
+constexpr off_t kCopyBufferBytes = off_t{1} << 20;
+constexpr off_t kPageBytes = 4096;
 // The most one copy_file_range is asked for; the kernel moves a little less than 2 GB at most.
 constexpr off_t kMostPerKernelCopy = off_t{1} << 30;
 // Beside the collection's real file, where the scratch file cannot be moved into its place.
@@ -130,16 +132,21 @@ bool KernelCannotCopy(int osError) {
 }
 
 // Copies runs of bytes from file to file inside the kernel where it can (on a file system that
-// shares blocks this costs almost nothing), otherwise through one fixed buffer.
+// shares blocks this costs almost nothing), otherwise through one fixed buffer. Behind an
+// inserted or a removed record the bytes move by a record, which is not a whole number of pages:
+// no file system can share blocks there, and a kernel copy then writes every page in two parts,
+// which ext4 takes a quarter longer to write back (and to copy) than whole pages. Such runs go
+// through the buffer, whose writes end on page boundaries of the target.
 class Copier {
  public:
   Copier(std::string sourceName, std::string targetName)
       : sourceName_(std::move(sourceName)), targetName_(std::move(targetName)) {}
 
   void Copy(int in, off_t from, int out, off_t to, off_t length) {
+    const bool pagesMatch = from % kPageBytes == to % kPageBytes;
     while (length > 0) {
-      const off_t moved = inKernel_ ? CopyInKernel(in, from, out, to, length)
-                                    : CopyThroughBuffer(in, from, out, to, length);
+      const off_t moved = inKernel_ && pagesMatch ? CopyInKernel(in, from, out, to, length)
+                                                  : CopyThroughBuffer(in, from, out, to, length);
       from += moved;
       to += moved;
       length -= moved;
@@ -165,8 +172,9 @@ class Copier {
   }
 
   off_t CopyThroughBuffer(int in, off_t from, int out, off_t to, off_t length) {
-    buffer_.resize(kCopyBufferBytes);
-    const auto size = static_cast<std::size_t>(std::min(length, static_cast<off_t>(buffer_.size())));
+    buffer_.resize(static_cast<std::size_t>(kCopyBufferBytes));
+    const off_t toBufferEdge = kCopyBufferBytes - to % kCopyBufferBytes;  // a page edge of the target
+    const auto size = static_cast<std::size_t>(std::min(length, toBufferEdge));
     ReadExactly(in, buffer_.data(), size, from, sourceName_);
     WriteExactly(out, buffer_.data(), size, to, targetName_);
     return static_cast<off_t>(size);
