@@ -4,9 +4,13 @@
 //  - the insert, the removal and the edit's replace, with their flushes to disk as the program
 //    makes them (durable) and with the flushes left out (fsync made a no-op through the system
 //    call seam), each as a median of interleaved runs and as a ratio to `cp --reflink=never` of
-//    the same file, and to that copy followed by an fsync of the copy;
-//  - how the rewrite and cp move the bytes (copy_file_range or read and write), and where the
-//    time of one durable insert goes, call by call;
+//    the same file, and to that copy followed by an fsync of the copy; the durable ones also to
+//    a copy with every byte one record further forward (dd), flushed, which writes what an
+//    insert or a removal writes;
+//  - how cp moves the bytes (copy_file_range or read and write), and where the time of one
+//    insert goes, call by call, with its flushes and without them (where ext4 starts writing the
+//    unflushed file back inside the rename, which is why the unflushed times are also given less
+//    their rename);
 //  - the peak memory of the real cheatfolio program, driven by keys in a pseudo-terminal,
 //    through an add, an edit and a delete, each in a run of its own, and through a run that only
 //    opens the list, for comparison.
@@ -40,7 +44,7 @@ namespace cheatfolio::bench {
 namespace {
 
 constexpr int kSmallCollection = 1000;
-constexpr int kRounds = 12;  // twice round the six steps of a round
+constexpr int kRounds = 14;  // twice round the seven steps of a round
 // Game.dat, the scratch file, the copy of the baseline and room to spare.
 constexpr std::uint64_t kBytesNeeded = 4ull * kFullCollection * kRecordSize + (64ull << 20);
 
@@ -96,7 +100,11 @@ int TimedRename(const char* from, const char* to) {
 int TimedClose(int fd) {
   return Timed(times.closeSeconds, [&] { return RealSystemCalls().close(fd); });
 }
-int NoFlush(int) { return 0; }
+// A flush left out, counted so that the file's and the folder's stay apart.
+int TimedNoFlush(int) {
+  times.flushes.push_back(0);
+  return 0;
+}
 
 SystemCalls TimingCalls() {
   SystemCalls calls = RealSystemCalls();
@@ -109,11 +117,6 @@ SystemCalls TimingCalls() {
   return calls;
 }
 
-SystemCalls NonDurableCalls() {
-  SystemCalls calls = RealSystemCalls();
-  calls.fsync = NoFlush;
-  return calls;
-}
 
 // ---- the baseline -------------------------------------------------------------------------------
 
@@ -138,6 +141,16 @@ bool RunProgram(std::vector<std::string> arguments, const std::string& output = 
 
 void Copy(const std::string& from, const std::string& to) {
   if (!RunProgram({"cp", "--reflink=never", from, to})) throw std::runtime_error("cp failed");
+}
+
+// The same copy with every byte one record further forward (the first record left out), as an
+// insert or a removal leaves the bytes behind its change, made by a plain tool in whole-page
+// writes: what moving the bytes by a record costs in itself, against the copy in place.
+void ShiftedCopy(const std::string& from, const std::string& to) {
+  if (!RunProgram({"dd", "if=" + from, "of=" + to, "bs=1M", "iflag=skip_bytes", "skip=" + std::to_string(kRecordSize),
+                   "status=none"})) {
+    throw std::runtime_error("dd failed");
+  }
 }
 
 void FlushFile(const std::string& path) {
@@ -223,9 +236,10 @@ double TimeReplace(Collection& c) {
 }
 
 struct Timings {
-  std::vector<double> copy, copyFlush, copyFsync;
+  std::vector<double> copy, copyFlush, copyFsync, shiftedFlush, shiftedFsync;
   std::vector<double> insert, remove, replace;          // durable
   std::vector<double> insertFast, removeFast, replaceFast;  // flushes left out
+  std::vector<double> insertFastOwn, removeFastOwn, replaceFastOwn;  // the same, less the rename
   std::vector<double> fileFsync, folderFsync;  // of the durable rewrites
 };
 
@@ -251,10 +265,29 @@ void MeasureRound(Collection& c, Timings& t, int round) {
       return seconds;
     });
   };
-  const auto unflushed = [&](std::vector<double>& into, double (*rewrite)(Collection&)) {
-    const SystemCalls calls = NonDurableCalls();
+  // Without flushes, ext4 starts writing the new file back inside the rename that puts it over
+  // the old one (its auto_da_alloc), work that a durable rewrite does in its fsync: the time
+  // less the rename is kept too.
+  const auto unflushed = [&](std::vector<double>& into, std::vector<double>& own, double (*rewrite)(Collection&)) {
+    SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
+    calls.fsync = TimedNoFlush;
     const ScopedSystemCalls fast(calls);
-    step(into, [&] { return rewrite(c); });
+    step(into, [&] {
+      times = {};
+      const double seconds = rewrite(c);
+      own.push_back(seconds - times.renameSeconds);
+      return seconds;
+    });
+  };
+  const auto flushedCopy = [&](std::vector<double>& into, std::vector<double>& fsyncs,
+                               void (*copier)(const std::string&, const std::string&)) {
+    step(into, [&] {
+      return Seconds([&] {
+        copier(c.gameDat, copy);
+        fsyncs.push_back(Seconds([&] { FlushFile(copy); }));
+      });
+    });
+    std::remove(copy.c_str());
   };
   // The removal takes out the record the insert put in, so each pair keeps its order.
   const std::vector<std::function<void()>> steps = {
@@ -262,41 +295,47 @@ void MeasureRound(Collection& c, Timings& t, int round) {
         step(t.copy, [&] { return Seconds([&] { Copy(c.gameDat, copy); }); });
         std::remove(copy.c_str());
       },
-      [&] {
-        step(t.copyFlush, [&] {
-          return Seconds([&] {
-            Copy(c.gameDat, copy);
-            t.copyFsync.push_back(Seconds([&] { FlushFile(copy); }));
-          });
-        });
-        std::remove(copy.c_str());
-      },
+      [&] { flushedCopy(t.copyFlush, t.copyFsync, Copy); },
+      [&] { flushedCopy(t.shiftedFlush, t.shiftedFsync, ShiftedCopy); },
       [&] {
         durable(t.insert, TimeInsert);
         durable(t.remove, TimeRemove);
       },
       [&] { durable(t.replace, TimeReplace); },
       [&] {
-        unflushed(t.insertFast, TimeInsert);
-        unflushed(t.removeFast, TimeRemove);
+        unflushed(t.insertFast, t.insertFastOwn, TimeInsert);
+        unflushed(t.removeFast, t.removeFastOwn, TimeRemove);
       },
-      [&] { unflushed(t.replaceFast, TimeReplace); },
+      [&] { unflushed(t.replaceFast, t.replaceFastOwn, TimeReplace); },
   };
   for (std::size_t i = 0; i < steps.size(); ++i) steps[(i + static_cast<std::size_t>(round)) % steps.size()]();
 }
 
-void PrintRow(const char* what, const std::vector<double>& runs, double copy, double copyFlush, double goal,
-              bool againstFlush) {
+struct Baselines {
+  double copy, copyFlush, shiftedFlush;
+};
+
+// A rewrite's median and its ratios: to the copy (to the copy and its fsync, when durable);
+// then, when durable, to the shifted copy and its fsync, otherwise to the copy leaving out the
+// rename (`second`: the medians of those times).
+void PrintRow(const char* what, const std::vector<double>& runs, const Baselines& base, bool durable,
+              const std::vector<double>& second = {}) {
   const double median = Median(runs);
-  const double ratio = median / (againstFlush ? copyFlush : copy);
-  std::printf("  %-28s %9.1f ms   %5.2f x %-14s (goal <= %.2f: %s)\n", what, median * 1e3, ratio,
-              againstFlush ? "copy + fsync" : "copy", goal, ratio <= goal ? "met" : "MISSED");
+  const double goal = durable ? 1.1 : 1.25;
+  const auto verdict = [&](double ratio) { return ratio <= goal ? "met" : "MISSED"; };
+  const double ratio = median / (durable ? base.copyFlush : base.copy);
+  std::printf("  %-30s %7.1f ms %6.2f x %-10s (goal <= %.2f: %s)", what, median * 1e3, ratio,
+              durable ? "cp + fsync" : "cp", goal, verdict(ratio));
+  if (durable) {
+    const double shifted = median / base.shiftedFlush;
+    std::printf(" %6.2f x shifted copy + fsync (%s)", shifted, verdict(shifted));
+  } else {
+    const double own = Median(second) / base.copy;
+    std::printf(" %6.2f x cp less the rename (%s)", own, verdict(own));
+  }
+  std::printf("\n");
 }
 
-int TimedNoFlush(int) {
-  times.flushes.push_back(0);
-  return 0;
-}
 
 // One more insert, timed call by call, with its flushes or without them.
 void ReportWhereTimeGoes(Collection& c, bool durable) {
@@ -316,12 +355,11 @@ void ReportWhereTimeGoes(Collection& c, bool durable) {
   const double flushFolder = insert.flushes.size() < 2 ? 0 : insert.flushes.back();
   const double calls = insert.readSeconds + insert.copySeconds + insert.writeSeconds + flushFile + flushFolder +
                        insert.renameSeconds + insert.closeSeconds;
-  std::printf("  one %s insert, %.1f ms: finding its place %.1f (%ld reads), copying %.1f (%s: %ld calls, %.1f MB; "
-              "%ld writes)",
+  std::printf("  one %s insert, %.1f ms: reading %.1f (%ld reads, which find its place), writing %.1f (%ld "
+              "writes, %.1f MB), kernel copies %.1f (%ld, %.1f MB)",
               durable ? "durable" : "unflushed", ms(total), ms(insert.readSeconds), insert.reads,
-              ms(insert.copySeconds + insert.writeSeconds), insert.kernelCopyBytes > 0 ? "copy_file_range" : "read/write",
-              insert.kernelCopies, static_cast<double>(insert.kernelCopyBytes + insert.writtenBytes) / 1e6,
-              insert.writes);
+              ms(insert.writeSeconds), insert.writes, static_cast<double>(insert.writtenBytes) / 1e6,
+              ms(insert.copySeconds), insert.kernelCopies, static_cast<double>(insert.kernelCopyBytes) / 1e6);
   if (durable) std::printf(", fsync of the new file %.1f", ms(flushFile));
   std::printf(", rename %.2f", ms(insert.renameSeconds));
   if (durable) std::printf(", fsync of the folder %.1f", ms(flushFolder));
@@ -351,18 +389,20 @@ void ReportRewrites(const std::string& parent, int games) {
   std::printf("  cp --reflink=never moves them by %s\n", CpMechanism(c.gameDat, c.folder + "/copy.dat").c_str());
   Timings t;
   for (int round = 0; round < kRounds; ++round) MeasureRound(c, t, round);
-  const double copy = Median(t.copy), copyFlush = Median(t.copyFlush);
-  std::printf("  %-28s %9.1f ms\n", "cp --reflink=never", copy * 1e3);
-  std::printf("  %-28s %9.1f ms   (its fsync %.1f ms; in the durable rewrites the fsync of the new file "
-              "takes %.1f ms, that of the folder %.1f ms)\n",
-              "cp, then fsync of the copy", copyFlush * 1e3, Median(t.copyFsync) * 1e3, Median(t.fileFsync) * 1e3,
+  const Baselines base{Median(t.copy), Median(t.copyFlush), Median(t.shiftedFlush)};
+  std::printf("  %-30s %7.1f ms\n", "cp --reflink=never", base.copy * 1e3);
+  std::printf("  %-30s %7.1f ms (its fsync %.1f ms)\n", "cp, then fsync of the copy", base.copyFlush * 1e3,
+              Median(t.copyFsync) * 1e3);
+  std::printf("  %-30s %7.1f ms (its fsync %.1f ms)\n", "shifted copy (dd), then fsync", base.shiftedFlush * 1e3,
+              Median(t.shiftedFsync) * 1e3);
+  std::printf("  %-30s %7.1f ms, of the folder %.1f ms\n", "the rewrites' fsync of the file", Median(t.fileFsync) * 1e3,
               Median(t.folderFsync) * 1e3);
-  PrintRow("insert, without flushes", t.insertFast, copy, copyFlush, 1.25, false);
-  PrintRow("removal, without flushes", t.removeFast, copy, copyFlush, 1.25, false);
-  PrintRow("edit-replace, without flushes", t.replaceFast, copy, copyFlush, 1.25, false);
-  PrintRow("insert, durable", t.insert, copy, copyFlush, 1.1, true);
-  PrintRow("removal, durable", t.remove, copy, copyFlush, 1.1, true);
-  PrintRow("edit-replace, durable", t.replace, copy, copyFlush, 1.1, true);
+  PrintRow("insert, without flushes", t.insertFast, base, false, t.insertFastOwn);
+  PrintRow("removal, without flushes", t.removeFast, base, false, t.removeFastOwn);
+  PrintRow("edit-replace, without flushes", t.replaceFast, base, false, t.replaceFastOwn);
+  PrintRow("insert, durable", t.insert, base, true);
+  PrintRow("removal, durable", t.remove, base, true);
+  PrintRow("edit-replace, durable", t.replace, base, true);
   ReportWhereTimeGoes(c, true);
   ReportWhereTimeGoes(c, false);
   ReportRelease(c);
