@@ -20,7 +20,7 @@ fi
 # Removed however the run ends, Ctrl-C included.
 folder=$(mktemp -d "$parent/cheatfolio-bench.XXXXXX")
 trap 'rm -rf "$folder"' EXIT
-echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(free -g | awk '/^Mem:/ { print $2 }') GB, Linux $(uname -r)"
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(awk '/^MemTotal:/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo) GB, Linux $(uname -r)"
 echo "file system of $parent: $(findmnt -n -o SOURCE,FSTYPE,OPTIONS -T "$parent")"
 echo
 build/release/cheatfolio_bench "$folder"
