@@ -1,29 +1,34 @@
-// How the game list and the name lookup scale from a small collection to a full one of 32767
-// games. Prints, for each kind of key, the time per key on both and their ratio, all measured in
-// this one run; and how much memory the process gained while browsing the full collection.
+// How the game list, the name lookup and the terminal output scale from a small collection to a
+// full one of 32767 games, all measured in this one run:
+//  - for each kind of list key, the time per key on 21 games and on the full collection, and
+//    their ratio; a key costs a refill of 21 rows whatever the size;
+//  - on the full collection, JumpToLetter to the last letter and FindGame for the last game,
+//    which read the file from its start, against one sequential read of the whole file measured
+//    beside them (medians of interleaved runs, warm cache);
+//  - the bytes that the real terminal's renderer sends for the list screen: the whole screen,
+//    one Down key, and the keys that redraw all rows;
+//  - how much memory the process gained while browsing the full collection.
+// Usage: cheatfolio_bench [work folder]
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/browse_games.h"
+#include "bench_support.h"
 #include "core/find_game.h"
+#include "core/list_view.h"
 #include "core/program_state.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
+#include "screen/renderer.h"
 
-namespace cheatfolio {
+namespace cheatfolio::bench {
 namespace {
 
-constexpr int kFullCollection = 32767;
 constexpr int kSmallCollection = 21;
+constexpr int kRounds = 7;
 
 class NoOutput : public StandardOutput {
  public:
@@ -31,24 +36,16 @@ class NoOutput : public StandardOutput {
   bool IsScreen() const override { return false; }
 };
 
-// Game names spread over the alphabet like a real collection: "A 00000" ... "Z 32766".
-std::string GameName(int i, int games) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%c %05d", 'A' + (i * 26 / games), i);
-  return name;
-}
-
-void WriteCollection(const std::string& path, int games) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (int i = 0; i < games; ++i) {
-    GameRecord game{};
-    game.Name.Assign(GameName(i, games));
-    game.Company.Assign("Company");
-    game.GameType.Assign("Type");
-    game.Systems.Assign("Systems");
-    out.write(reinterpret_cast<const char*>(&game), sizeof game);
+// A program state over a headless terminal, with GameFile bound to `path`.
+struct Bench {
+  explicit Bench(const std::string& path) : console(terminal, terminal), state(console, output) {
+    BindFile(state.GameFile, path);
   }
-}
+  HeadlessTerminal terminal;
+  Console console;
+  NoOutput output;
+  ProgramState state;
+};
 
 long PeakKilobytes() {
   rusage usage{};
@@ -56,68 +53,124 @@ long PeakKilobytes() {
   return usage.ru_maxrss;
 }
 
+std::vector<KeyEvent> Repeat(KeyEvent key, int times) { return std::vector<KeyEvent>(static_cast<std::size_t>(times), key); }
+
 // Seconds per key for `keys` pressed in the game list over `path` (then Esc).
 double SecondsPerKey(const std::string& path, const std::vector<KeyEvent>& keys) {
-  HeadlessTerminal terminal;
-  for (const KeyEvent& key : keys) terminal.Key(key);
+  Bench bench(path);
+  for (const KeyEvent& key : keys) bench.terminal.Key(key);
+  bench.terminal.Key(keys::kEsc);
+  return Seconds([&] { BrowseGames(bench.state); }) / static_cast<double>(keys.size() + 1);
+}
+
+void ReportKeys(const std::string& small, const std::string& full) {
+  const auto report = [](const char* what, double onSmall, double onFull) {
+    std::printf("  %-36s %9.1f us %12.1f us %9.2f\n", what, onSmall * 1e6, onFull * 1e6, onFull / onSmall);
+  };
+  const auto both = [&](const char* what, KeyEvent key, int times) {
+    report(what, SecondsPerKey(small, Repeat(key, times)), SecondsPerKey(full, Repeat(key, times)));
+  };
+  std::printf("per key in the list %21s %15s %12s\n", "21 games", "32767 games", "full/small");
+  both("Down (refill of 21 rows)", keys::kDown, 2000);
+  both("PgDn", keys::kPgDn, 1000);
+  both("other key (refill only)", KeyEvent::Char('1'), 2000);
+  both("letter M (reads up to the M games)", KeyEvent::Char('M'), 10);
+  both("letter Z (reads up to the Z games)", KeyEvent::Char('Z'), 10);
+}
+
+// JumpToLetter('Z') and FindGame of the last game on the full collection, each against one
+// sequential read of the file, in interleaved rounds.
+void ReportWholeFileReads(const std::string& full) {
+  Bench bench(full);
+  const Line78 lastName = MakeLine(GameName(kFullCollection - 1, kFullCollection));
+  std::vector<double> read, jump, find;
+  SecondsToReadWhole(full);  // warm the cache
+  for (int round = 0; round < kRounds; ++round) {
+    read.push_back(SecondsToReadWhole(full));
+    jump.push_back(Seconds([&] {
+      ListView list;
+      JumpToLetter(bench.state, list, 'Z');
+    }));
+    find.push_back(Seconds([&] { FindGame(bench.state, lastName); }));
+  }
+  const double once = Median(read);
+  std::printf("\non the full collection, medians of %d interleaved rounds, warm cache:\n", kRounds);
+  std::printf("  %-44s %7.2f ms\n", "one sequential read of the file (1 MB reads)", once * 1e3);
+  const auto report = [&](const char* what, const std::vector<double>& runs) {
+    const double ratio = Median(runs) / once;
+    std::printf("  %-44s %7.2f ms %6.2f x the read (goal <= 1.50: %s)\n", what, Median(runs) * 1e3, ratio,
+                ratio <= 1.5 ? "met" : "MISSED");
+  };
+  report("JumpToLetter('Z'), to the first Z game", jump);
+  report("FindGame of the last game", find);
+}
+
+// Keeps every screen the list presents, to play them through the real terminal's renderer.
+class FrameRecorder : public HeadlessTerminal {
+ public:
+  void Present(const ScreenImage& screen) override {
+    HeadlessTerminal::Present(screen);
+    frames.push_back(screen);
+  }
+  std::vector<ScreenImage> frames;
+};
+
+// The bytes the renderer sends for the list: the screen before the first key on a fresh
+// terminal, then what each key changes.
+void ReportTerminalBytes(const std::string& full) {
+  struct Step {
+    const char* what;
+    KeyEvent key;
+  };
+  std::vector<Step> steps = {{"Down, cursor from row 1 to row 2", keys::kDown}};
+  for (int row = 3; row <= 21; ++row) steps.push_back({nullptr, keys::kDown});
+  steps.push_back({"Down on row 21 (the list scrolls by one)", keys::kDown});
+  steps.push_back({"PgDn (every row shows other games)", keys::kPgDn});
+  steps.push_back({"a key that changes nothing (refill)", KeyEvent::Char('1')});
+
+  FrameRecorder terminal;
+  for (const Step& step : steps) terminal.Key(step.key);
   terminal.Key(keys::kEsc);
   Console console(terminal, terminal);
   NoOutput output;
   ProgramState state(console, output);
-  BindFile(state.GameFile, path);
-  const auto start = std::chrono::steady_clock::now();
+  BindFile(state.GameFile, full);
   BrowseGames(state);
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return elapsed.count() / static_cast<double>(keys.size() + 1);
+
+  std::printf("\nbytes sent to the terminal (80 x 25, by the real renderer):\n");
+  std::printf("  %-44s %10s %10s\n", "", "TERM=xterm", "256 colours");
+  Renderer sixteen(ColourMode::kSixteen);
+  Renderer many(ColourMode::k256);
+  const auto report = [&](const char* what, const ScreenImage& screen) {
+    const std::size_t a = sixteen.Frame(screen, {kScreenColumns, kScreenRows}).size();
+    const std::size_t b = many.Frame(screen, {kScreenColumns, kScreenRows}).size();
+    if (what != nullptr) std::printf("  %-44s %10zu %10zu\n", what, a, b);
+  };
+  // frames[0] is the list before the first key; frames[i] the screen after key i.
+  report("the whole list screen, on a fresh terminal", terminal.frames.at(0));
+  for (std::size_t i = 0; i < steps.size(); ++i) report(steps[i].what, terminal.frames.at(i + 1));
 }
 
-double SecondsPerLookup(const std::string& path, const std::string& name, int times) {
-  HeadlessTerminal terminal;
-  Console console(terminal, terminal);
-  NoOutput output;
-  ProgramState state(console, output);
-  BindFile(state.GameFile, path);
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < times; ++i) FindGame(state, MakeLine(name));
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return elapsed.count() / times;
-}
-
-std::vector<KeyEvent> Repeat(KeyEvent key, int times) { return std::vector<KeyEvent>(static_cast<std::size_t>(times), key); }
-
-void Report(const char* what, double small, double full) {
-  std::printf("%-34s %10.1f us %12.1f us %10.2f\n", what, small * 1e6, full * 1e6, full / small);
-}
-
-int Run() {
-  const auto folder = std::filesystem::temp_directory_path() / ("cheatfolio-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  const std::string small = (folder / "small.dat").string();
-  const std::string full = (folder / "full.dat").string();
+int Run(int argc, char** argv) {
+  const std::string parent = argc > 1 ? argv[1] : ".";
+  const WorkFolder folder(parent, "cheatfolio-list-bench");
+  const std::string small = folder / "small.dat";
+  const std::string full = folder / "full.dat";
   WriteCollection(small, kSmallCollection);
   WriteCollection(full, kFullCollection);
-
-  std::printf("collections of %d and %d games (%.0f MB)\n", kSmallCollection, kFullCollection,
-              kFullCollection * 4266.0 / 1e6);
-  std::printf("%-34s %13s %15s %10s\n", "per key", "small", "full", "full/small");
+  std::printf("collections of %d and %d games (%.1f MB) in %s\n", kSmallCollection, kFullCollection,
+              kFullCollection * static_cast<double>(kRecordSize) / 1e6, parent.c_str());
   const long before = PeakKilobytes();
-  Report("Down", SecondsPerKey(small, Repeat(keys::kDown, 400)), SecondsPerKey(full, Repeat(keys::kDown, 400)));
-  Report("PgDn", SecondsPerKey(small, Repeat(keys::kPgDn, 200)), SecondsPerKey(full, Repeat(keys::kPgDn, 200)));
-  Report("other key (refill only)", SecondsPerKey(small, Repeat(KeyEvent::Char('1'), 400)),
-         SecondsPerKey(full, Repeat(KeyEvent::Char('1'), 400)));
-  Report("letter M (reads up to the M games)", SecondsPerKey(small, Repeat(KeyEvent::Char('M'), 10)),
-         SecondsPerKey(full, Repeat(KeyEvent::Char('M'), 10)));
-  Report("letter Z (reads up to the Z games)", SecondsPerKey(small, Repeat(KeyEvent::Char('Z'), 10)),
-         SecondsPerKey(full, Repeat(KeyEvent::Char('Z'), 10)));
-  Report("find the last game by name",
-         SecondsPerLookup(small, GameName(kSmallCollection - 1, kSmallCollection), 10),
-         SecondsPerLookup(full, GameName(kFullCollection - 1, kFullCollection), 10));
-  std::printf("memory gained while browsing: %ld KB (peak %ld KB)\n", PeakKilobytes() - before, PeakKilobytes());
-  std::filesystem::remove_all(folder);
+  ReportKeys(small, full);
+  ReportWholeFileReads(full);
+  ReportTerminalBytes(full);
+  std::printf("\nmemory gained while browsing: %ld KB (peak %ld KB)\n", PeakKilobytes() - before, PeakKilobytes());
   return 0;
 }
 
 }  // namespace
-}  // namespace cheatfolio
+}  // namespace cheatfolio::bench
 
-int main() { return cheatfolio::Run(); }
+int main(int argc, char** argv) {
+  return cheatfolio::bench::RunBenchmark(cheatfolio::bench::Run, argc, argv);
+}

@@ -1,6 +1,8 @@
 #include "db/rewrite.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <memory>
 #include <source_location>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "db/failure.h"
@@ -22,10 +26,12 @@ namespace cheatfolio {
 namespace {
 
 constexpr off_t kRecordBytes = static_cast<off_t>(kRecordSize);
-// Names are looked at this many whole records at a time (about 1 MB per read).
+// An insert reads the records in front of its place this many at a time (about 1 MB per read).
 constexpr RecordNumber kScanRecords = 240;
-// The buffer of the copy where the kernel cannot copy from file to file itself.
-constexpr std::size_t kCopyBufferBytes = std::size_t{1} << 20;
+// The buffer of the copy where the kernel cannot copy from file to file itself, or should not:
+// a whole number of pages.
+constexpr off_t kCopyBufferBytes = off_t{1} << 20;
+constexpr off_t kPageBytes = 4096;
 // The most one copy_file_range is asked for; the kernel moves a little less than 2 GB at most.
 constexpr off_t kMostPerKernelCopy = off_t{1} << 30;
 // Beside the collection's real file, where the scratch file cannot be moved into its place.
@@ -126,16 +132,21 @@ bool KernelCannotCopy(int osError) {
 }
 
 // Copies runs of bytes from file to file inside the kernel where it can (on a file system that
-// shares blocks this costs almost nothing), otherwise through one fixed buffer.
+// shares blocks this costs almost nothing), otherwise through one fixed buffer. Behind an
+// inserted or a removed record the bytes move by a record, which is not a whole number of pages:
+// no file system can share blocks there, and a kernel copy then writes every page in two parts,
+// which ext4 takes a quarter longer to write back (and to copy) than whole pages. Such runs go
+// through the buffer, whose writes end on page boundaries of the target.
 class Copier {
  public:
   Copier(std::string sourceName, std::string targetName)
       : sourceName_(std::move(sourceName)), targetName_(std::move(targetName)) {}
 
   void Copy(int in, off_t from, int out, off_t to, off_t length) {
+    const bool pagesMatch = from % kPageBytes == to % kPageBytes;
     while (length > 0) {
-      const off_t moved = inKernel_ ? CopyInKernel(in, from, out, to, length)
-                                    : CopyThroughBuffer(in, from, out, to, length);
+      const off_t moved = inKernel_ && pagesMatch ? CopyInKernel(in, from, out, to, length)
+                                                  : CopyThroughBuffer(in, from, out, to, length);
       from += moved;
       to += moved;
       length -= moved;
@@ -161,8 +172,9 @@ class Copier {
   }
 
   off_t CopyThroughBuffer(int in, off_t from, int out, off_t to, off_t length) {
-    buffer_.resize(kCopyBufferBytes);
-    const auto size = static_cast<std::size_t>(std::min(length, static_cast<off_t>(buffer_.size())));
+    buffer_.resize(static_cast<std::size_t>(kCopyBufferBytes));
+    const off_t toBufferEdge = kCopyBufferBytes - to % kCopyBufferBytes;  // a page edge of the target
+    const auto size = static_cast<std::size_t>(std::min(length, toBufferEdge));
     ReadExactly(in, buffer_.data(), size, from, sourceName_);
     WriteExactly(out, buffer_.data(), size, to, targetName_);
     return static_cast<off_t>(size);
@@ -190,21 +202,40 @@ OldFile Inspect(const RecordFile& gameFile) {
   return old;
 }
 
-// The old record number of the first record, in file order and leaving out the removed one,
-// whose Name compares greater than `name`; the record count when there is none.
-RecordNumber FirstGreater(const RecordFile& gameFile, RecordNumber count, const Change& change,
-                          const Line78& name) {
+// Copies the old file's records in front of the new record's place to the scratch file (at
+// `at`, leaving out the removed one), looking at each name as it passes: the bytes that are
+// read to find the place are the bytes written, so the records in front of it are read once.
+// Gives the old record number of the place: the first record, in file order and leaving out the
+// removed one, whose Name compares greater than `name`; the record count when there is none.
+RecordNumber CopyUpToPlace(const RecordFile& gameFile, const RecordFile& scratchFile, RecordNumber count,
+                           const Change& change, const Line78& name, off_t& at) {
   std::vector<unsigned char> chunk(static_cast<std::size_t>(kScanRecords) * kRecordSize);
+  const auto put = [&](RecordNumber from, RecordNumber to) {  // records of the chunk, [from, to)
+    if (to <= from) return;
+    const auto bytes = static_cast<std::size_t>(to - from) * kRecordSize;
+    WriteExactly(scratchFile.Descriptor(), chunk.data() + static_cast<std::size_t>(from) * kRecordSize, bytes, at,
+                 scratchFile.Name());
+    at += static_cast<off_t>(bytes);
+  };
   for (RecordNumber first = 0; first < count; first += kScanRecords) {
     const RecordNumber records = std::min(kScanRecords, count - first);
     ReadExactly(gameFile.Descriptor(), chunk.data(), static_cast<std::size_t>(records) * kRecordSize,
                 first * kRecordBytes, gameFile.Name());
-    for (RecordNumber i = 0; i < records; ++i) {
+    RecordNumber place = records;
+    for (RecordNumber i = 0; i < records && place == records; ++i) {
       if (change.removed == first + i) continue;
       Line78 candidate;
       std::memcpy(&candidate, chunk.data() + static_cast<std::size_t>(i) * kRecordSize, sizeof candidate);
-      if (CompareNames(candidate, name) == Order::kGreater) return first + i;
+      if (CompareNames(candidate, name) == Order::kGreater) place = i;
     }
+    const RecordNumber removed = change.removed - first;
+    if (removed >= 0 && removed < place) {
+      put(0, removed);
+      put(removed + 1, place);
+    } else {
+      put(0, place);
+    }
+    if (place < records) return first + place;
   }
   return count;
 }
@@ -274,14 +305,21 @@ void FinishScratch(RecordFile& scratchFile, const OldFile& old) {
 }
 
 // Builds the new collection in a fresh scratch file and puts it on disk; the scratch file is
-// closed on return.
-off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old,
-                   const std::vector<Piece>& pieces, const GameRecord* record) {
+// closed on return. An insert finds its place by copying the records in front of it; the
+// rest is copied inside the kernel where it can be.
+off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change) {
   CreateScratchAnew(scratchFile);
   const int out = scratchFile.Descriptor();
-  Copier copier(gameFile.Name(), scratchFile.Name());
+  const RecordNumber count = old.size / kRecordBytes;
   off_t at = 0;
-  for (const Piece& piece : pieces) {
+  if (change.inserted != nullptr) {
+    change.insertBefore = CopyUpToPlace(gameFile, scratchFile, count, change, change.inserted->Name, at);
+  }
+  const off_t copiedUpTo = change.inserted != nullptr ? change.insertBefore * kRecordBytes : 0;
+  const GameRecord* record = change.inserted;
+  Copier copier(gameFile.Name(), scratchFile.Name());
+  for (const Piece& piece : PlanPieces(count, change)) {
+    if (!piece.newRecord && piece.from < copiedUpTo) continue;
     if (piece.newRecord) {
       WriteExactly(out, record, kRecordSize, at, scratchFile.Name());
     } else {
@@ -381,19 +419,48 @@ void CopyBackInPlace(RecordFile& gameFile, const RecordFile& scratchFile, off_t 
   in.Close(scratchFile.Name());
 }
 
+// Once the new collection has taken its place (and the folder is on disk), the old one is a
+// file without a name that only gameFile holds open: closing it gives its blocks back. Some
+// file systems do that slowly and before close returns: ext4 without a journal and mounted with
+// online discard discards every freed block there (60 to 90 ms for a full collection). Nothing
+// depends on when that happens, so gameFile is closed (checked) while a second descriptor keeps
+// the old file, and a helper thread closes that one, the last, away from the user's wait.
+// Without a second descriptor or a thread the close simply happens here. The thread starts with
+// every signal blocked, so Ctrl-C, a resize or a stop still reach the program's own thread.
+void LetGoOfReplaced(RecordFile& gameFile) {
+  const int last = ::fcntl(gameFile.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  CloseRecordFile(gameFile);
+  if (last < 0) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    std::thread([last] { ::close(last); }).detach();
+  } catch (const std::system_error&) {
+    ::close(last);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Leaves gameFile closed when the new collection was renamed into place, open on it when it
+// was copied over the old bytes.
 void PutInPlace(RecordFile& gameFile, const RecordFile& scratchFile, const OldFile& old, off_t newSize) {
   const std::string target = ResolvedTarget(gameFile);
   if (Sys().rename(scratchFile.NameOnDisk().c_str(), target.c_str()) == 0) {
     FlushFolderOf(target, gameFile.Name());
+    LetGoOfReplaced(gameFile);
     return;
   }
   if (!CannotMoveThere(errno)) StopOnOsError(true, gameFile.Name(), FileOp::kWrite);
-  if (ReplaceThroughNeighbour(target, gameFile, scratchFile, old, newSize)) return;
+  if (ReplaceThroughNeighbour(target, gameFile, scratchFile, old, newSize)) {
+    LetGoOfReplaced(gameFile);
+    return;
+  }
   CopyBackInPlace(gameFile, scratchFile, newSize);
 }
 
-// Leaves gameFile open on the old collection (or on the collection unchanged when there is
-// nothing to do) and the scratch file closed.
+// Leaves gameFile closed or open (on the collection unchanged when there is nothing to do, on
+// the new one when it was copied in place) and the scratch file closed.
 void Rewrite(RecordFile& gameFile, RecordFile& scratchFile, Change change) {
   OpenRecordFile(gameFile);
   if (scratchFile.IsOpen()) CloseRecordFile(scratchFile);
@@ -401,13 +468,12 @@ void Rewrite(RecordFile& gameFile, RecordFile& scratchFile, Change change) {
   const RecordNumber count = old.size / kRecordBytes;
   if (change.removed < 0 || change.removed >= count) change.removed = kNoRecord;
   if (change.removed == kNoRecord && change.inserted == nullptr) return;
-  if (change.inserted != nullptr) change.insertBefore = FirstGreater(gameFile, count, change, change.inserted->Name);
-  const off_t newSize = BuildScratch(gameFile, scratchFile, old, PlanPieces(count, change), change.inserted);
+  const off_t newSize = BuildScratch(gameFile, scratchFile, old, change);
   PutInPlace(gameFile, scratchFile, old, newSize);
 }
 
 void CloseBothWithScratchEmpty(RecordFile& gameFile, RecordFile& scratchFile) {
-  CloseRecordFile(gameFile);
+  if (gameFile.IsOpen()) CloseRecordFile(gameFile);
   CreateRecordFile(scratchFile);
   CloseRecordFile(scratchFile);
 }

@@ -189,11 +189,13 @@ TEST(Rewrite, AMissingCollectionIsNotCreated) {
 // Larger than the copy buffer and the name reads, so that both go round more than once.
 constexpr int kManyRecords = 600;
 
+// The records behind an edited game that keeps its place stay where they were: the kernel is
+// asked to copy them, and where it cannot, the buffer does.
 TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
   const auto old = ManyGames(kManyRecords);
-  const GameRecord record = Filled("GAME 0501", 5);  // goes in at 251
+  const GameRecord record = Filled("GAME 0501", 5);  // takes the place of GAME 0502, record 251
   std::vector<GameRecord> expected = old;
-  expected.insert(expected.begin() + 251, record);
+  expected[251] = record;
   for (const int error : {EXDEV, ENOSYS, EINVAL, EOPNOTSUPP, 0}) {
     SCOPED_TRACE(error);
     ScratchFolder folder;
@@ -201,10 +203,95 @@ TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
     FaultyCalls calls;
     calls.FailEvery(Call::kCopyFileRange, error);
     Collection files;
-    files.Apply(Kind::kInsert, 0, record);
+    files.Apply(Kind::kReplace, 251, record);
     EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
     EXPECT_EQ(1, calls.Count(Call::kCopyFileRange)) << "asked the kernel again after it could not";
     EXPECT_GT(calls.Succeeded(Call::kPwrite), 2);
+  }
+}
+
+// Writes of a rewrite, as offset and length, and how often the kernel was asked to copy.
+struct WriteLog {
+  std::vector<std::pair<off_t, std::size_t>> writes;
+  int kernelCopies = 0;
+};
+WriteLog writeLog;
+
+ssize_t LoggedWrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+  writeLog.writes.emplace_back(offset, size);
+  return RealSystemCalls().pwrite(fd, buffer, size, offset);
+}
+ssize_t LoggedCopy(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
+  ++writeLog.kernelCopies;
+  return RealSystemCalls().copy_file_range(in, inOffset, out, outOffset, size, flags);
+}
+
+// Behind a removed record every byte moves by a record, no whole number of pages: that run is
+// copied through the buffer, not the kernel, and each write but the last ends on a page edge of
+// the new file (a kernel copy would write every page in two parts, which ext4 writes back a
+// quarter slower). The first record stays where it was and is left to the kernel.
+TEST(Rewrite, BytesThatMoveByARecordAreWrittenInWholePages) {
+  ScratchFolder folder;
+  const auto old = ManyGames(kManyRecords);
+  testing::WriteGameFile("Game.dat", old);
+  std::vector<GameRecord> expected = old;
+  expected.erase(expected.begin() + 1);
+  SystemCalls calls = RealSystemCalls();
+  calls.pwrite = LoggedWrite;
+  calls.copy_file_range = LoggedCopy;
+  writeLog = {};
+  {
+    const ScopedSystemCalls logged(calls);
+    Collection files;
+    files.Apply(Kind::kRemove, 1, Filled("", 0));
+  }
+  EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
+  EXPECT_EQ(1, writeLog.kernelCopies);
+  ASSERT_GT(writeLog.writes.size(), 2u);
+  off_t end = static_cast<off_t>(kRecordSize);
+  for (std::size_t i = 0; i < writeLog.writes.size(); ++i) {
+    const auto [offset, size] = writeLog.writes[i];
+    EXPECT_EQ(end, offset) << "write " << i;
+    end = offset + static_cast<off_t>(size);
+    if (i + 1 < writeLog.writes.size()) {
+      EXPECT_EQ(0, end % 4096) << "write " << i << " ends at " << end;
+    }
+  }
+  EXPECT_EQ(static_cast<off_t>(expected.size() * kRecordSize), end);
+}
+
+// An insert copies the records in front of its place in the reads that look for it (240 records
+// each), leaving out the removed record on the way: places and removals on both sides of a read's
+// edge, in the same read or in different ones.
+TEST(Rewrite, PlacesFoundAcrossTheReadsThatLookForThem) {
+  struct Placement {
+    const char* what;
+    RecordNumber removed;  // -1: an insert
+    const char* name;      // old names are "GAME nnnn" with the even numbers
+    RecordNumber place;    // where it ends in the new collection
+  };
+  const Placement placements[] = {
+      {"first of all", -1, "GAME", 0},
+      {"last of the first read", -1, "GAME 0477", 239},
+      {"first of the second read", -1, "GAME 0479", 240},
+      {"last of all", -1, "GAME 1201", kManyRecords},
+      {"removed in the first read, place in the third", 100, "GAME 1001", 500},
+      {"removed last of a read, place first of the next", 239, "GAME 0479", 239},
+      {"removed after the place", 240, "GAME 0021", 11},
+      {"removed last of all, place last", kManyRecords - 1, "GAME 1201", kManyRecords - 1},
+  };
+  const auto old = ManyGames(kManyRecords);
+  for (const Placement& p : placements) {
+    SCOPED_TRACE(p.what);
+    ScratchFolder folder;
+    testing::WriteGameFile("Game.dat", old);
+    const GameRecord record = Filled(p.name, 3);
+    std::vector<GameRecord> expected = old;
+    if (p.removed >= 0) expected.erase(expected.begin() + p.removed);
+    expected.insert(expected.begin() + p.place, record);
+    Collection files;
+    files.Apply(p.removed >= 0 ? Kind::kReplace : Kind::kInsert, p.removed, record);
+    EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
   }
 }
 
@@ -375,9 +462,13 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
         if (!struck) {
           EXPECT_EQ(0, ending.code) << ending.line;
           EXPECT_BYTES(newBytes, ReadBytes("Game.dat"));
-          // A removal copies inside the kernel without reading names or writing a record.
-          const bool mayBeAbsent = operation.kind == Kind::kRemove && way != Way::kBufferCopy &&
-                                   (fault.call == Call::kPread || fault.call == Call::kPwrite);
+          // A removal copies inside the kernel without reading names or writing a record; an
+          // insert moves every byte behind the new record by a record, which is no whole number
+          // of pages, so it copies nothing inside the kernel.
+          const bool mayBeAbsent =
+              (operation.kind == Kind::kRemove && way != Way::kBufferCopy &&
+               (fault.call == Call::kPread || fault.call == Call::kPwrite)) ||
+              (operation.kind == Kind::kInsert && fault.call == Call::kCopyFileRange);
           if (!mayBeAbsent) {
             EXPECT_GT(nth, 1) << "the rewrite never made this call";
           }

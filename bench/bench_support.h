@@ -1,0 +1,51 @@
+// What the benchmarks share: collections of made-up games, a work folder that is removed again,
+// a clock, and medians of interleaved runs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cheatfolio::bench {
+
+inline constexpr int kFullCollection = 32767;
+
+// Game names spread over the alphabet like a real collection, in name order: "A 00000 STAR
+// LEGEND" ... "Z 32766 ...".
+std::string GameName(int i, int games);
+
+// Writes `games` such games, each with its company, type and systems and a line on each page.
+void WriteCollection(const std::string& path, int games);
+
+// A fresh folder inside `parent`, removed with everything in it when the object goes.
+class WorkFolder {
+ public:
+  WorkFolder(const std::string& parent, const std::string& name);
+  ~WorkFolder();
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& file) const { return path_ + "/" + file; }
+
+ private:
+  std::string path_;
+};
+
+// Bytes free to this user on the file system that holds `path`.
+std::uint64_t FreeBytes(const std::string& path);
+
+// Seconds that `work` takes, by the monotonic clock.
+double Seconds(const std::function<void()>& work);
+
+double Median(std::vector<double> values);
+
+// Reads the whole file front to back in 1 MB reads and gives the seconds it took.
+double SecondsToReadWhole(const std::string& path);
+
+// Runs a benchmark's main part with its output line by line, also into a pipe; a failure is
+// told on standard error and gives exit code 1.
+int RunBenchmark(int (*run)(int, char**), int argc, char** argv);
+
+}  // namespace cheatfolio::bench

@@ -1,0 +1,547 @@
+// What a change to the collection costs against the plainest way to rewrite a file of the same
+// size: copying it with cp. For a full collection of 32767 games and for one of 1000, in one
+// run, on the file system of the work folder:
+//  - the insert, the removal and the edit's replace, with their flushes to disk as the program
+//    makes them (durable) and with the flushes left out (fsync made a no-op through the system
+//    call seam), each as a median of interleaved runs and as a ratio to `cp --reflink=never` of
+//    the same file, and to that copy followed by an fsync of the copy; the durable ones also to
+//    a copy with every byte one record further forward (dd), flushed, which writes what an
+//    insert or a removal writes;
+//  - how cp moves the bytes (copy_file_range or read and write), and where the time of one
+//    insert goes, call by call, with its flushes and without them (where ext4 starts writing the
+//    unflushed file back inside the rename, which is why the unflushed times are also given less
+//    their rename);
+//  - the peak memory of the real cheatfolio program, driven by keys in a pseudo-terminal,
+//    through an add, an edit and a delete, each in a run of its own, and through a run that only
+//    opens the list, for comparison.
+// Usage: cheatfolio_rewrite_bench [work folder [cheatfolio binary]]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "db/record_file.h"
+#include "db/rewrite.h"
+#include "db/system_calls.h"
+
+extern char** environ;
+
+namespace cheatfolio::bench {
+namespace {
+
+constexpr int kSmallCollection = 1000;
+constexpr int kRounds = 14;  // twice round the seven steps of a round
+// Game.dat, the scratch file, the copy of the baseline and room to spare.
+constexpr std::uint64_t kBytesNeeded = 4ull * kFullCollection * kRecordSize + (64ull << 20);
+
+// ---- system calls as the benchmark sees them ----------------------------------------------------
+
+// What one rewrite spends in each kind of call, timed through the system call seam.
+struct CallTimes {
+  long kernelCopies = 0;
+  std::uint64_t kernelCopyBytes = 0;
+  long reads = 0;
+  long writes = 0;
+  std::uint64_t writtenBytes = 0;
+  std::vector<double> flushes;  // in order: the new file, then its folder
+  double copySeconds = 0, readSeconds = 0, writeSeconds = 0, renameSeconds = 0, closeSeconds = 0;
+};
+CallTimes times;
+
+template <typename Call>
+auto Timed(double& seconds, Call call) {
+  const auto start = std::chrono::steady_clock::now();
+  auto result = call();
+  seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+ssize_t TimedCopy(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
+  const ssize_t n = Timed(times.copySeconds, [&] {
+    return RealSystemCalls().copy_file_range(in, inOffset, out, outOffset, size, flags);
+  });
+  ++times.kernelCopies;
+  if (n > 0) times.kernelCopyBytes += static_cast<std::uint64_t>(n);
+  return n;
+}
+ssize_t TimedRead(int fd, void* buffer, std::size_t size, off_t offset) {
+  ++times.reads;
+  return Timed(times.readSeconds, [&] { return RealSystemCalls().pread(fd, buffer, size, offset); });
+}
+ssize_t TimedWrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+  const ssize_t n = Timed(times.writeSeconds, [&] { return RealSystemCalls().pwrite(fd, buffer, size, offset); });
+  ++times.writes;
+  if (n > 0) times.writtenBytes += static_cast<std::uint64_t>(n);
+  return n;
+}
+int TimedFlush(int fd) {
+  double seconds = 0;
+  const int result = Timed(seconds, [&] { return RealSystemCalls().fsync(fd); });
+  times.flushes.push_back(seconds);
+  return result;
+}
+int TimedRename(const char* from, const char* to) {
+  return Timed(times.renameSeconds, [&] { return RealSystemCalls().rename(from, to); });
+}
+int TimedClose(int fd) {
+  return Timed(times.closeSeconds, [&] { return RealSystemCalls().close(fd); });
+}
+// A flush left out, counted so that the file's and the folder's stay apart.
+int TimedNoFlush(int) {
+  times.flushes.push_back(0);
+  return 0;
+}
+
+SystemCalls TimingCalls() {
+  SystemCalls calls = RealSystemCalls();
+  calls.copy_file_range = TimedCopy;
+  calls.pread = TimedRead;
+  calls.pwrite = TimedWrite;
+  calls.fsync = TimedFlush;
+  calls.rename = TimedRename;
+  calls.close = TimedClose;
+  return calls;
+}
+
+
+// ---- the baseline -------------------------------------------------------------------------------
+
+// Runs a program and waits for it; false when it could not be run or did not exit with 0.
+bool RunProgram(std::vector<std::string> arguments, const std::string& output = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return false;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Copy(const std::string& from, const std::string& to) {
+  if (!RunProgram({"cp", "--reflink=never", from, to})) throw std::runtime_error("cp failed");
+}
+
+// The same copy with every byte one record further forward (the first record left out), as an
+// insert or a removal leaves the bytes behind its change, made by a plain tool in whole-page
+// writes: what moving the bytes by a record costs in itself, against the copy in place.
+void ShiftedCopy(const std::string& from, const std::string& to) {
+  if (!RunProgram({"dd", "if=" + from, "of=" + to, "bs=1M", "iflag=skip_bytes", "skip=" + std::to_string(kRecordSize),
+                   "status=none"})) {
+    throw std::runtime_error("dd failed");
+  }
+}
+
+void FlushFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot flush " + path);
+  ::close(fd);
+}
+
+// Writes back whatever an earlier step left dirty on the work folder's file system, so that no
+// measured step pays for the one before it.
+// The pause lets the release of a replaced collection (a helper thread's close, which may
+// discard its blocks) end before the next step is timed, as it does long before a user's next change.
+void Settle(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + folder);
+  ::close(fd);
+  ::usleep(250000);
+}
+
+// How cp moves the bytes, from its system calls under strace: "copy_file_range", "read/write",
+// or why it is not known.
+std::string CpMechanism(const std::string& from, const std::string& to) {
+  const std::string trace = to + ".strace";
+  const bool traced = RunProgram({"strace", "-f", "-c", "-o", trace, "-e", "trace=copy_file_range,read,write,ioctl",
+                                  "cp", "--reflink=never", from, to});
+  std::remove(to.c_str());
+  if (!traced) return "not known (strace is not installed)";
+  std::map<std::string, long> calls;
+  if (FILE* file = std::fopen(trace.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+      double percent = 0, seconds = 0;
+      long usecs = 0, number = 0;
+      char name[64] = {};
+      if (std::sscanf(line, "%lf %lf %ld %ld %*s %63s", &percent, &seconds, &usecs, &number, name) == 5 ||
+          std::sscanf(line, "%lf %lf %ld %ld %63s", &percent, &seconds, &usecs, &number, name) == 5) {
+        calls[name] = number;
+      }
+    }
+    std::fclose(file);
+  }
+  std::remove(trace.c_str());
+  std::string mechanism = calls["copy_file_range"] > 0 ? "copy_file_range" : "read/write";
+  return mechanism + " (" + std::to_string(calls["copy_file_range"]) + " copy_file_range, " +
+         std::to_string(calls["read"]) + " read, " + std::to_string(calls["write"]) + " write calls)";
+}
+
+// ---- the rewrites -------------------------------------------------------------------------------
+
+struct Collection {
+  std::string folder;
+  std::string gameDat;
+  int games;
+  RecordFile gameFile;
+  RecordFile scratchFile;
+
+  Collection(const std::string& where, int count) : folder(where), gameDat(where + "/Game.dat"), games(count) {
+    WriteCollection(gameDat, games);
+    BindFile(gameFile, gameDat);
+    BindFile(scratchFile, folder + "/Deter.pee");
+  }
+};
+
+// A game of the same name as the one in the middle of the collection: it goes in right after
+// that one, and removing it there gives back the collection as it was.
+GameRecord MiddleGame(const Collection& collection, const char* company) {
+  GameRecord game{};
+  game.Name.Assign(GameName(collection.games / 2, collection.games));
+  game.Company.Assign(company);
+  return game;
+}
+
+double TimeInsert(Collection& c) {
+  const GameRecord game = MiddleGame(c, "Inserted");
+  return Seconds([&] { InsertInOrder(c.gameFile, c.scratchFile, game); });
+}
+double TimeRemove(Collection& c) {
+  return Seconds([&] { RemoveRecordAt(c.gameFile, c.scratchFile, c.games / 2 + 1); });
+}
+double TimeReplace(Collection& c) {
+  const GameRecord game = MiddleGame(c, "Replaced");
+  return Seconds([&] { ReplaceRecordAt(c.gameFile, c.scratchFile, c.games / 2, game); });
+}
+
+struct Timings {
+  std::vector<double> copy, copyFlush, copyFsync, shiftedFlush, shiftedFsync;
+  std::vector<double> insert, remove, replace;          // durable
+  std::vector<double> insertFast, removeFast, replaceFast;  // flushes left out
+  std::vector<double> insertFastOwn, removeFastOwn, replaceFastOwn;  // the same, less the rename
+  std::vector<double> fileFsync, folderFsync;  // of the durable rewrites
+};
+
+// One round: each way of rewriting once, every step after a settled file system. The round
+// starts one step further on each time, so that no kind always follows the same one.
+void MeasureRound(Collection& c, Timings& t, int round) {
+  const std::string copy = c.folder + "/copy.dat";
+  const auto step = [&](std::vector<double>& into, const std::function<double()>& work) {
+    Settle(c.folder);
+    into.push_back(work());
+  };
+  // The durable rewrites are timed call by call too (a clock read around each call).
+  const auto durable = [&](std::vector<double>& into, double (*rewrite)(Collection&)) {
+    const SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
+    const ScopedSystemCalls timing(calls);
+    step(into, [&] {
+      times = {};
+      const double seconds = rewrite(c);
+      if (times.flushes.size() == 2) {
+        t.fileFsync.push_back(times.flushes.front());
+        t.folderFsync.push_back(times.flushes.back());
+      }
+      return seconds;
+    });
+  };
+  // Without flushes, ext4 starts writing the new file back inside the rename that puts it over
+  // the old one (its auto_da_alloc), work that a durable rewrite does in its fsync: the time
+  // less the rename is kept too.
+  const auto unflushed = [&](std::vector<double>& into, std::vector<double>& own, double (*rewrite)(Collection&)) {
+    SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
+    calls.fsync = TimedNoFlush;
+    const ScopedSystemCalls fast(calls);
+    step(into, [&] {
+      times = {};
+      const double seconds = rewrite(c);
+      own.push_back(seconds - times.renameSeconds);
+      return seconds;
+    });
+  };
+  const auto flushedCopy = [&](std::vector<double>& into, std::vector<double>& fsyncs,
+                               void (*copier)(const std::string&, const std::string&)) {
+    step(into, [&] {
+      return Seconds([&] {
+        copier(c.gameDat, copy);
+        fsyncs.push_back(Seconds([&] { FlushFile(copy); }));
+      });
+    });
+    std::remove(copy.c_str());
+  };
+  // The removal takes out the record the insert put in, so each pair keeps its order.
+  const std::vector<std::function<void()>> steps = {
+      [&] {
+        step(t.copy, [&] { return Seconds([&] { Copy(c.gameDat, copy); }); });
+        std::remove(copy.c_str());
+      },
+      [&] { flushedCopy(t.copyFlush, t.copyFsync, Copy); },
+      [&] { flushedCopy(t.shiftedFlush, t.shiftedFsync, ShiftedCopy); },
+      [&] {
+        durable(t.insert, TimeInsert);
+        durable(t.remove, TimeRemove);
+      },
+      [&] { durable(t.replace, TimeReplace); },
+      [&] {
+        unflushed(t.insertFast, t.insertFastOwn, TimeInsert);
+        unflushed(t.removeFast, t.removeFastOwn, TimeRemove);
+      },
+      [&] { unflushed(t.replaceFast, t.replaceFastOwn, TimeReplace); },
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) steps[(i + static_cast<std::size_t>(round)) % steps.size()]();
+}
+
+struct Baselines {
+  double copy, copyFlush, shiftedFlush;
+};
+
+// A rewrite's median and its ratios: to the copy (to the copy and its fsync, when durable);
+// then, when durable, to the shifted copy and its fsync, otherwise to the copy leaving out the
+// rename (`second`: the medians of those times).
+void PrintRow(const char* what, const std::vector<double>& runs, const Baselines& base, bool durable,
+              const std::vector<double>& second = {}) {
+  const double median = Median(runs);
+  const double goal = durable ? 1.1 : 1.25;
+  const auto verdict = [&](double ratio) { return ratio <= goal ? "met" : "MISSED"; };
+  const double ratio = median / (durable ? base.copyFlush : base.copy);
+  std::printf("  %-30s %7.1f ms %6.2f x %-10s (goal <= %.2f: %s)", what, median * 1e3, ratio,
+              durable ? "cp + fsync" : "cp", goal, verdict(ratio));
+  if (durable) {
+    const double shifted = median / base.shiftedFlush;
+    std::printf(" %6.2f x shifted copy + fsync (%s)", shifted, verdict(shifted));
+  } else {
+    const double own = Median(second) / base.copy;
+    std::printf(" %6.2f x cp less the rename (%s)", own, verdict(own));
+  }
+  std::printf("\n");
+}
+
+
+// One more insert, timed call by call, with its flushes or without them.
+void ReportWhereTimeGoes(Collection& c, bool durable) {
+  Settle(c.folder);
+  double total = 0;
+  {
+    SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
+    if (!durable) calls.fsync = TimedNoFlush;
+    const ScopedSystemCalls timing(calls);
+    times = {};
+    total = TimeInsert(c);
+  }
+  const CallTimes insert = times;
+  TimeRemove(c);
+  const auto ms = [](double seconds) { return seconds * 1e3; };
+  const double flushFile = insert.flushes.empty() ? 0 : insert.flushes.front();
+  const double flushFolder = insert.flushes.size() < 2 ? 0 : insert.flushes.back();
+  const double calls = insert.readSeconds + insert.copySeconds + insert.writeSeconds + flushFile + flushFolder +
+                       insert.renameSeconds + insert.closeSeconds;
+  std::printf("  one %s insert, %.1f ms: reading %.1f (%ld reads, which find its place), writing %.1f (%ld "
+              "writes, %.1f MB), kernel copies %.1f (%ld, %.1f MB)",
+              durable ? "durable" : "unflushed", ms(total), ms(insert.readSeconds), insert.reads,
+              ms(insert.writeSeconds), insert.writes, static_cast<double>(insert.writtenBytes) / 1e6,
+              ms(insert.copySeconds), insert.kernelCopies, static_cast<double>(insert.kernelCopyBytes) / 1e6);
+  if (durable) std::printf(", fsync of the new file %.1f", ms(flushFile));
+  std::printf(", rename %.2f", ms(insert.renameSeconds));
+  if (durable) std::printf(", fsync of the folder %.1f", ms(flushFolder));
+  std::printf(", closes %.2f, the rest %.1f\n", ms(insert.closeSeconds), ms(total - calls));
+}
+
+// What removing a flushed file of the collection's size costs: the work the rewrite leaves to a
+// helper thread when it lets go of the old collection.
+void ReportRelease(const Collection& c) {
+  const std::string copy = c.folder + "/copy.dat";
+  Copy(c.gameDat, copy);
+  FlushFile(copy);
+  Settle(c.folder);
+  std::printf("  removing a flushed file of this size (the old collection's release, left to a helper thread): "
+              "%.1f ms\n",
+              Seconds([&] { std::remove(copy.c_str()); }) * 1e3);
+}
+
+void ReportRewrites(const std::string& parent, int games) {
+  const WorkFolder folder(parent, "cheatfolio-rewrite-bench");
+  Collection c(folder.Path(), games);
+  const double megabytes = static_cast<double>(games) * kRecordSize / 1e6;
+  std::printf("\n%d games (%.1f MB), %d interleaved rounds, medians:\n", games, megabytes, kRounds);
+  // Warm the cache before anything is timed.
+  TimeInsert(c);
+  TimeRemove(c);
+  std::printf("  cp --reflink=never moves them by %s\n", CpMechanism(c.gameDat, c.folder + "/copy.dat").c_str());
+  Timings t;
+  for (int round = 0; round < kRounds; ++round) MeasureRound(c, t, round);
+  const Baselines base{Median(t.copy), Median(t.copyFlush), Median(t.shiftedFlush)};
+  std::printf("  %-30s %7.1f ms\n", "cp --reflink=never", base.copy * 1e3);
+  std::printf("  %-30s %7.1f ms (its fsync %.1f ms)\n", "cp, then fsync of the copy", base.copyFlush * 1e3,
+              Median(t.copyFsync) * 1e3);
+  std::printf("  %-30s %7.1f ms (its fsync %.1f ms)\n", "shifted copy (dd), then fsync", base.shiftedFlush * 1e3,
+              Median(t.shiftedFsync) * 1e3);
+  std::printf("  %-30s %7.1f ms, of the folder %.1f ms\n", "the rewrites' fsync of the file", Median(t.fileFsync) * 1e3,
+              Median(t.folderFsync) * 1e3);
+  PrintRow("insert, without flushes", t.insertFast, base, false, t.insertFastOwn);
+  PrintRow("removal, without flushes", t.removeFast, base, false, t.removeFastOwn);
+  PrintRow("edit-replace, without flushes", t.replaceFast, base, false, t.replaceFastOwn);
+  PrintRow("insert, durable", t.insert, base, true);
+  PrintRow("removal, durable", t.remove, base, true);
+  PrintRow("edit-replace, durable", t.replace, base, true);
+  ReportWhereTimeGoes(c, true);
+  ReportWhereTimeGoes(c, false);
+  ReportRelease(c);
+}
+
+
+// ---- peak memory of the real program ------------------------------------------------------------
+
+// Keys as an xterm sends them. Alt comes as an Esc prefix.
+constexpr const char* kEsc = "\x1b";
+constexpr const char* kAltA = "\x1b" "a";
+constexpr const char* kAltE = "\x1b" "e";
+constexpr const char* kAltD = "\x1b" "d";
+
+// Reads what the program writes to its terminal until it has been quiet for a moment, so the
+// next key reaches the screen it was meant for (and a lone Esc stays alone).
+void WaitForQuiet(int master) {
+  constexpr int kQuietMilliseconds = 300;
+  constexpr int kMostPolls = 200;  // a minute at most
+  for (int i = 0; i < kMostPolls; ++i) {
+    pollfd watched{master, POLLIN, 0};
+    if (::poll(&watched, 1, kQuietMilliseconds) <= 0) return;
+    char buffer[4096];
+    if (::read(master, buffer, sizeof buffer) <= 0) return;
+  }
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  long peakKilobytes = 0;
+};
+
+// Starts cheatfolio in `folder` on a fresh 80 x 25 pseudo-terminal, types `keys` one after
+// another, and gives its exit code and the peak of its resident memory.
+ProgramRun RunCheatfolio(const std::string& binary, const std::string& folder, const std::vector<std::string>& keys) {
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) throw std::runtime_error("cannot make a pseudo-terminal");
+  if (child == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(quiet, STDERR_FILENO);
+    if (::chdir(folder.c_str()) != 0) ::_exit(127);
+    ::setenv("TERM", "xterm", 1);
+    ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  WaitForQuiet(master);
+  for (const std::string& key : keys) {
+    if (::write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
+    WaitForQuiet(master);
+  }
+  int status = 0;
+  rusage usage{};
+  for (int i = 0; i < 100 && ::wait4(child, &status, WNOHANG, &usage) == 0; ++i) WaitForQuiet(master);
+  ProgramRun run;
+  if (::wait4(child, &status, WNOHANG, &usage) == 0) {
+    ::kill(child, SIGKILL);
+    ::wait4(child, &status, 0, &usage);
+  }
+  ::close(master);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.peakKilobytes = usage.ru_maxrss;
+  return run;
+}
+
+off_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+struct Flow {
+  const char* what;
+  std::vector<std::string> keys;
+  int gamesAfter;  // relative to the collection's own count
+};
+
+// Each flow starts at the title screen and ends with Esc in the list. The edited and the
+// deleted game is the first Z game, which the letter Z puts under the cursor.
+std::vector<Flow> Flows() {
+  return {
+      {"only the list", {"x", kEsc}, 0},
+      {"add (to the end)",
+       {"x", kAltA, "ZZ BENCH GAME", "\r", "Company\r", "Type\r", "PC\r", "x", "TURBO", kEsc, "x", "Fast", kEsc, "Y",
+        kEsc},
+       1},
+      {"edit", {"x", "z", kAltE, "y", "\r", "New Co\r", "\r", "\r", "x", "X", kEsc, "x", kEsc, "y", kEsc}, 0},
+      {"delete", {"x", "z", kAltD, "y", kEsc}, -1},
+  };
+}
+
+void ReportMemory(const std::string& parent, const std::string& binary) {
+  std::printf("\npeak resident memory (ru_maxrss) of %s in an 80 x 25 pseudo-terminal, a run of its own for "
+              "each flow; the add ends with that many games:\n",
+              binary.c_str());
+  std::printf("  %-18s %16s %16s\n", "flow", "1000 games", "32767 games");
+  for (const Flow& flow : Flows()) {
+    std::printf("  %-18s", flow.what);
+    for (const int games : {kSmallCollection, kFullCollection}) {
+      // A full collection takes no more games: the add starts one short of it.
+      const int before = flow.gamesAfter > 0 ? games - flow.gamesAfter : games;
+      const WorkFolder folder(parent, "cheatfolio-memory-bench");
+      WriteCollection(folder / "Game.dat", before);
+      WriteCollection(folder / "CONFIG.GAM", 0);
+      const ProgramRun run = RunCheatfolio(binary, folder.Path(), flow.keys);
+      const off_t expected = static_cast<off_t>(before + flow.gamesAfter) * static_cast<off_t>(kRecordSize);
+      if (run.exitCode != 0 || FileSize(folder / "Game.dat") != expected) {
+        std::printf(" %16s", ("FAILED (exit " + std::to_string(run.exitCode) + ")").c_str());
+      } else {
+        std::printf(" %13ld KB", run.peakKilobytes);
+      }
+    }
+    std::printf("\n");
+  }
+}
+
+int Run(int argc, char** argv) {
+  const std::string parent = argc > 1 ? argv[1] : ".";
+  // The program runs in the work folder: its path must not depend on this one.
+  const std::string binary = std::filesystem::absolute(argc > 2 ? argv[2] : CHEATFOLIO_BINARY).string();
+  const std::uint64_t free = FreeBytes(parent);
+  if (free < kBytesNeeded) {
+    std::fprintf(stderr, "%s has %llu MB free; the benchmark needs %llu MB\n", parent.c_str(),
+                 static_cast<unsigned long long>(free >> 20), static_cast<unsigned long long>(kBytesNeeded >> 20));
+    return 1;
+  }
+  std::printf("rewrites in %s; the baseline is `cp --reflink=never OLD NEW` of the collection in the same "
+              "folder, warm cache, and that copy followed by an fsync of NEW in this process\n",
+              parent.c_str());
+  ReportRewrites(parent, kFullCollection);
+  ReportRewrites(parent, kSmallCollection);
+  ReportMemory(parent, binary);
+  return 0;
+}
+
+}  // namespace
+}  // namespace cheatfolio::bench
+
+int main(int argc, char** argv) {
+  return cheatfolio::bench::RunBenchmark(cheatfolio::bench::Run, argc, argv);
+}

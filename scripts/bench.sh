@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the optimised programs and runs the benchmarks: the list, the lookup and the terminal
+# output (cheatfolio_bench), then the rewrites against cp and cheatfolio's peak memory
+# (cheatfolio_rewrite_bench). Their collections (up to about 600 MB at a time) go into a fresh
+# folder inside FOLDER (default: build/release), on whose file system the rewrites and cp are
+# measured side by side; it is removed afterwards. strace, where installed, tells how cp copies.
+# Usage: scripts/bench.sh [FOLDER]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/require-packages.sh cmake g++ ninja-build libasound2-dev
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHEATFOLIO_TESTS=OFF >/dev/null
+cmake --build build/release -j 6 >/dev/null
+parent=$(realpath "${1:-build/release}")
+needed_mb=700
+free_mb=$(df -Pm "$parent" | awk 'NR == 2 { print $4 }')
+if [ "$free_mb" -lt "$needed_mb" ]; then
+  echo "$parent has $free_mb MB free; the benchmarks need $needed_mb MB" >&2
+  exit 1
+fi
+# Removed however the run ends, Ctrl-C included.
+folder=$(mktemp -d "$parent/cheatfolio-bench.XXXXXX")
+trap 'rm -rf "$folder"' EXIT
+echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(awk '/^MemTotal:/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo) GB, Linux $(uname -r)"
+echo "file system of $parent: $(findmnt -n -o SOURCE,FSTYPE,OPTIONS -T "$parent")"
+echo
+build/release/cheatfolio_bench "$folder"
+echo
+build/release/cheatfolio_rewrite_bench "$folder" build/release/cheatfolio
