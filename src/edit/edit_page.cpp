@@ -190,7 +190,7 @@ KeyEvent ReadEditorKey(Console& console) {
 // console's wrap then takes the cursor to the start of the next row (row 22 after row 21).
 void RewriteRow(Console& console, const Line78& line, int row) {
   console.MoveCursor(1, row);
-  console.WriteText(line.Text());
+  console.WriteGlyphs(line.Text());
   if (line.Length() < kRowWidth) console.WriteText(std::string(kRowWidth - line.Length(), ' '));
 }
 
@@ -200,7 +200,7 @@ void DrawView(Console& console, const EditorState& state) {
   console.ClearWindow();
   for (int number = state.top; number < state.top + kViewRows; ++number) {
     const Line78& line = state.page.Line(static_cast<std::size_t>(number));
-    if (!line.Empty()) console.WriteText(line.Text());
+    if (!line.Empty()) console.WriteGlyphs(line.Text());
     console.EndLine();
   }
 }

@@ -296,6 +296,26 @@ TEST(EditPage, WithoutShowExistingLinesAppearAsTheyBecomeCurrent) {
   ExpectView(bench.terminal.AtKey(bench.terminal.KeysRead() - 1), bench.page, 2, "scrolled to line 22");
 }
 
+// Control characters are characters of the page: typed ones (Ctrl-G, Ctrl-J) and ones a file
+// brought (Backspace and CR too) show as cells of their own row, ring no bell and leave the rows
+// around them alone.
+TEST(EditPage, ControlCharactersShowOnTheirRow) {
+  EditorBench bench;
+  bench.page = PageOf({"", "x\b\ry\nz", "below"});
+  bench.Edit(true, Then(Typed("a\a\nb"), {keys::kEsc}));
+  const ScreenImage& screen = bench.console.Screen();
+  const std::string rows[] = {"a\a\nb", "x\b\ry\nz", "below"};
+  for (int row = 1; row <= 3; ++row) {
+    std::string shown;
+    for (int column = 1; column <= 78; ++column) {
+      shown += static_cast<char>(screen.At(kWindowLeft + column - 1, kWindowTop + row - 1).ch);
+    }
+    EXPECT_EQ(Padded(rows[row - 1]), shown) << "row " << row;
+  }
+  EXPECT_EQ(bench.page.Line(1).Text(), "a\a\nb");
+  for (const std::string& event : bench.terminal.Events()) EXPECT_NE("bell", event);
+}
+
 TEST(EditPage, CursorShownWhileEditingAndHiddenAfter) {
   EditorBench bench;
   HideCursor(bench.console);
