@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "screen/furniture.h"
@@ -111,10 +112,11 @@ void Backspace(EditorState& state) {
 }
 
 // The column grows even when a full line drops the character, so that Left and Backspace walk
-// back over every character typed.
+// back over every character typed; it stops at its largest number, where a step further would
+// turn it negative and the next character would go in at the start of the line.
 void TypeCharacter(EditorState& state, std::uint8_t ch) {
   InsertCharacter(CurrentLine(state), state.column, ch);
-  ++state.column;
+  if (state.column < std::numeric_limits<std::int16_t>::max()) ++state.column;
   if (state.column == kMoveOnColumn) MoveToNextLine(state);
 }
 

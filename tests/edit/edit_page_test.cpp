@@ -113,6 +113,8 @@ TEST(EditorKeys, Table) {
        {1, 81, 1, 1}, 'Z'},
       {"on line 25 typing goes on to column 78 and past it, dropping what the full line cannot take",
        {}, {25, 1, 21, 5}, Typed(Letters(80)), OnlyLine(25, Letters(78)), {25, 81, 21, 5}, 'b'},
+      {"the column stops at its largest number: what typing drops never comes back in front of the line",
+       OnlyLine(25, full), {25, 32760, 21, 5}, Typed("ABCDEFGHIJ"), unchanged, {25, 32767, 21, 5}, 'J'},
       {"a column below 1 counts as 1", {"abc"}, {1, 0, 1, 1}, {x}, AllLines({"xabc"}), {1, 1, 1, 1}, 'x'},
       {"a column beyond the end appends", {"abc"}, {1, 10, 1, 1}, {x}, AllLines({"abcx"}), {1, 11, 1, 1}, 'x'},
       {"control characters are typed in", {}, {1, 1, 1, 1},
