@@ -4,9 +4,15 @@
 # with warnings as errors: the optimiser finds warnings that the sanitizer build does not.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libgtest-dev tmux man-db groff-base libcli11-dev nlohmann-json3-dev
+scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libgtest-dev tmux man-db groff-base libcli11-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCHEATFOLIO_SANITIZE=ON -DCHEATFOLIO_WERROR=ON >/dev/null
 cmake --build build/test
 cmake -S . -B build/release-warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHEATFOLIO_WERROR=ON >/dev/null
 cmake --build build/release-warnings
 ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+# The fuzz targets (fuzz/), built with clang and run briefly over their seeds; scripts/fuzz-long.sh
+# runs one for longer.
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \
+  -DCHEATFOLIO_FUZZ=ON -DCHEATFOLIO_TESTS=OFF -DCHEATFOLIO_WERROR=ON >/dev/null
+cmake --build build/fuzz
+ctest --test-dir build/fuzz --output-on-failure -j 4

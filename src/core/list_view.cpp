@@ -41,7 +41,7 @@ void PaintRow(Console& console, ListState& list, int row, int background) {
   console.SetTextColour(colour::kYellow);
   console.SetBackground(background);
   console.MoveCursor(1, row);
-  console.WriteText(RowText(list, row).Text());
+  console.WriteGlyphs(RowText(list, row).Text());
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void DrawRows(Console& console, ListState& list) {
     for (int row = 1; row <= kListRows; ++row) {
       if (RowText(list, row).Empty()) continue;
       console.MoveCursor(1, row);
-      console.WriteText(RowText(list, row).Text());
+      console.WriteGlyphs(RowText(list, row).Text());
     }
     list.Redraw = false;
     list.redRow = 0;

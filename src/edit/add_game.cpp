@@ -74,7 +74,7 @@ bool ComposeGame(ProgramState& state, const Line78& name) {
   MessageBox(console);
   console.WriteText("You will now enter a screen that is provided for a ");
   console.WriteText("detailed description of ");
-  console.WriteText(game.Name.Text());
+  console.WriteGlyphs(game.Name.Text());
   console.WriteText(". press a key to continue");
   console.EndLine();
   AwaitKey(console);

@@ -42,7 +42,7 @@ std::uint8_t ConfirmBox(Console& console, std::string_view caption, const Line78
   console.WriteText(caption);
   console.WriteText(kLeftBar);
   console.WriteText(std::string(indent, ' '));
-  console.WriteText(shown);
+  console.WriteGlyphs(shown);
   console.WriteText("?");
   console.WriteText(std::string(kBlanksAfterName, ' '));
   console.MoveCursor(kRightBarColumn, kNameRow);

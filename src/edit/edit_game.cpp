@@ -25,7 +25,7 @@ constexpr FieldPrompt kFieldPrompts[] = {
 // replaces it whole.
 void EditFields(Console& console, GameRecord& game) {
   console.WriteText("Editing ");
-  console.WriteText(game.Name.Text());
+  console.WriteGlyphs(game.Name.Text());
   console.EndLine();
   console.WriteLine("Enter = no change");
   for (const FieldPrompt& field : kFieldPrompts) {

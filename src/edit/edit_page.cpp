@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "screen/furniture.h"
@@ -111,10 +112,11 @@ void Backspace(EditorState& state) {
 }
 
 // The column grows even when a full line drops the character, so that Left and Backspace walk
-// back over every character typed.
+// back over every character typed; it stops at its largest number, where a step further would
+// turn it negative and the next character would go in at the start of the line.
 void TypeCharacter(EditorState& state, std::uint8_t ch) {
   InsertCharacter(CurrentLine(state), state.column, ch);
-  ++state.column;
+  if (state.column < std::numeric_limits<std::int16_t>::max()) ++state.column;
   if (state.column == kMoveOnColumn) MoveToNextLine(state);
 }
 
@@ -190,7 +192,7 @@ KeyEvent ReadEditorKey(Console& console) {
 // console's wrap then takes the cursor to the start of the next row (row 22 after row 21).
 void RewriteRow(Console& console, const Line78& line, int row) {
   console.MoveCursor(1, row);
-  console.WriteText(line.Text());
+  console.WriteGlyphs(line.Text());
   if (line.Length() < kRowWidth) console.WriteText(std::string(kRowWidth - line.Length(), ' '));
 }
 
@@ -200,7 +202,7 @@ void DrawView(Console& console, const EditorState& state) {
   console.ClearWindow();
   for (int number = state.top; number < state.top + kViewRows; ++number) {
     const Line78& line = state.page.Line(static_cast<std::size_t>(number));
-    if (!line.Empty()) console.WriteText(line.Text());
+    if (!line.Empty()) console.WriteGlyphs(line.Text());
     console.EndLine();
   }
 }

@@ -18,7 +18,7 @@ struct EditorState {
   std::int16_t row;      // window row of the current line, 1 to 21
   std::int16_t top;      // page line on window row 1, 1 to 5
   // From 1 to the line's length + 1 in ordinary use; 0 after End on an empty line, and beyond 78
-  // while characters are typed at the end of a full line (each one is dropped).
+  // while characters are typed at the end of a full line (each one is dropped), up to 32767.
   std::int16_t column;
   std::int16_t line;     // 1 to 25
   std::uint8_t lastKey;  // the last code read; of an extended key, its scan code

@@ -110,14 +110,21 @@ void Console::Put(std::uint8_t ch) {
       column_ = left_;
       return;
     default:
-      image_.At(column_, row_) = Cell{ch, fg_, bg_};
-      if (column_ < right_) {
-        ++column_;
-      } else {
-        column_ = left_;
-        NextRow();
-        wrapped_ = true;
-      }
+      PutGlyph(ch);
+  }
+}
+
+void Console::PutGlyph(std::uint8_t ch) {
+  column_ = std::clamp(column_, left_, right_);
+  row_ = std::clamp(row_, top_, bottom_);
+  image_.At(column_, row_) = Cell{ch, fg_, bg_};
+  if (column_ < right_) {
+    ++column_;
+    wrapped_ = false;
+  } else {
+    column_ = left_;
+    NextRow();
+    wrapped_ = true;
   }
 }
 
@@ -133,6 +140,11 @@ void Console::EndLine() {
 void Console::WriteText(std::string_view text) {
   CheckBreak();
   for (const char c : text) Put(static_cast<std::uint8_t>(c));
+}
+
+void Console::WriteGlyphs(std::string_view text) {
+  CheckBreak();
+  for (const char c : text) PutGlyph(static_cast<std::uint8_t>(c));
 }
 
 void Console::WriteLine(std::string_view text) {

@@ -42,6 +42,10 @@ class Console {
   void SetBackground(int colour);
   void WriteText(std::string_view text);
   void WriteLine(std::string_view text);
+  // As WriteText, but every byte is drawn as its character, 7, 8, 10 and 13 included: for text
+  // that comes from a file or was typed into a page, whose control bytes must neither ring the
+  // bell nor move the cursor over the rest of the screen.
+  void WriteGlyphs(std::string_view text);
   // A line break, except right after a character that filled the last column of its row: the
   // wrap has already taken the cursor to the start of the next row, and a line break there would
   // leave an empty row behind the full one.
@@ -80,6 +84,7 @@ class Console {
  private:
   [[noreturn]] void StopOnBreak();
   void Put(std::uint8_t ch);
+  void PutGlyph(std::uint8_t ch);
   void NextRow();
   // Moves the rows of `area` up by one and fills its bottom row with `blank`.
   void ScrollUp(TextWindow area, Cell blank);

@@ -40,6 +40,13 @@ void Write(Console& console, int foreground, int background, std::string_view te
   console.WriteText(text);
 }
 
+// A field of the record: its control bytes are drawn as characters.
+void WriteField(Console& console, int foreground, int background, std::string_view text) {
+  console.SetTextColour(foreground);
+  console.SetBackground(background);
+  console.WriteGlyphs(text);
+}
+
 // The header, written on from the frame's top left and wrapping at its edge: long values push
 // what follows onto further rows.
 void DrawHeader(Console& console, const GameRecord& game) {
@@ -49,16 +56,16 @@ void DrawHeader(Console& console, const GameRecord& game) {
   console.SetBackground(kBlue);
   DrawFrame(console, 1, 1, 80, 12);
   Write(console, kYellow, kBlue, "Data on file for ");
-  Write(console, kWhite, kRed, game.Name.Text());
+  WriteField(console, kWhite, kRed, game.Name.Text());
   Write(console, kYellow, kBlue, " by ");
-  Write(console, kWhite, kRed, game.Company.Text());
+  WriteField(console, kWhite, kRed, game.Company.Text());
   Write(console, kYellow, kBlue, ":");
   console.EndLine();
   console.WriteText("\r\n");
   console.WriteText(" This game is a ");
-  console.WriteText(game.GameType.Text());
+  console.WriteGlyphs(game.GameType.Text());
   console.WriteText(" game for: ");
-  Write(console, kWhite, kRed, game.Systems.Text());
+  WriteField(console, kWhite, kRed, game.Systems.Text());
   console.EndLine();
   Write(console, kYellow, kBlue, "\r\n\r\n");
 }

@@ -14,7 +14,7 @@ constexpr std::uint8_t kNoKey = 10;
 // Writes one page line on the cursor's row and moves to the start of the next row. A line as
 // wide as the window gets no empty row behind it (EndLine), so line top + k - 1 stays on row k.
 void WriteViewRow(Console& console, const Line78& line) {
-  if (!line.Empty()) console.WriteText(line.Text());
+  if (!line.Empty()) console.WriteGlyphs(line.Text());
   console.EndLine();
 }
 

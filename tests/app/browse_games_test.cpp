@@ -202,6 +202,22 @@ TEST(GameList, RowTextCutsNameTo25AndSystemsTo9) {
   }
 }
 
+// A name with a line feed or a carriage return in it stays on its own row, byte for byte.
+TEST(GameList, ControlBytesInAFieldStayOnTheirRow) {
+  ListFixture list(testing::NamedGames({"A\nB", "C\rD", "E\aF"}));
+  const ScreenImage screen = list.Browse({});
+  const std::string names[] = {"A\nB", "C\rD", "E\aF"};
+  for (int row = 1; row <= 3; ++row) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(static_cast<std::uint8_t>(names[row - 1][i]), screen.At(2 + static_cast<int>(i), 1 + row).ch)
+          << "row " << row;
+    }
+    EXPECT_EQ(' ', screen.At(5, 1 + row).ch) << "row " << row;
+  }
+  EXPECT_EQ(std::vector<int>{1}, RedRows(screen));
+  for (const std::string& event : list.terminal.Events()) EXPECT_NE("bell", event);
+}
+
 TEST(GameList, Screens) {
   struct Case {
     const char* golden;

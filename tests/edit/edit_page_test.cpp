@@ -113,6 +113,8 @@ TEST(EditorKeys, Table) {
        {1, 81, 1, 1}, 'Z'},
       {"on line 25 typing goes on to column 78 and past it, dropping what the full line cannot take",
        {}, {25, 1, 21, 5}, Typed(Letters(80)), OnlyLine(25, Letters(78)), {25, 81, 21, 5}, 'b'},
+      {"the column stops at its largest number: what typing drops never comes back in front of the line",
+       OnlyLine(25, full), {25, 32760, 21, 5}, Typed("ABCDEFGHIJ"), unchanged, {25, 32767, 21, 5}, 'J'},
       {"a column below 1 counts as 1", {"abc"}, {1, 0, 1, 1}, {x}, AllLines({"xabc"}), {1, 1, 1, 1}, 'x'},
       {"a column beyond the end appends", {"abc"}, {1, 10, 1, 1}, {x}, AllLines({"abcx"}), {1, 11, 1, 1}, 'x'},
       {"control characters are typed in", {}, {1, 1, 1, 1},
@@ -294,6 +296,26 @@ TEST(EditPage, WithoutShowExistingLinesAppearAsTheyBecomeCurrent) {
   EXPECT_EQ(WindowRow(afterDown, 3), Padded(""));
 
   ExpectView(bench.terminal.AtKey(bench.terminal.KeysRead() - 1), bench.page, 2, "scrolled to line 22");
+}
+
+// Control characters are characters of the page: typed ones (Ctrl-G, Ctrl-J) and ones a file
+// brought (Backspace and CR too) show as cells of their own row, ring no bell and leave the rows
+// around them alone.
+TEST(EditPage, ControlCharactersShowOnTheirRow) {
+  EditorBench bench;
+  bench.page = PageOf({"", "x\b\ry\nz", "below"});
+  bench.Edit(true, Then(Typed("a\a\nb"), {keys::kEsc}));
+  const ScreenImage& screen = bench.console.Screen();
+  const std::string rows[] = {"a\a\nb", "x\b\ry\nz", "below"};
+  for (int row = 1; row <= 3; ++row) {
+    std::string shown;
+    for (int column = 1; column <= 78; ++column) {
+      shown += static_cast<char>(screen.At(kWindowLeft + column - 1, kWindowTop + row - 1).ch);
+    }
+    EXPECT_EQ(Padded(rows[row - 1]), shown) << "row " << row;
+  }
+  EXPECT_EQ(bench.page.Line(1).Text(), "a\a\nb");
+  for (const std::string& event : bench.terminal.Events()) EXPECT_NE("bell", event);
 }
 
 TEST(EditPage, CursorShownWhileEditingAndHiddenAfter) {

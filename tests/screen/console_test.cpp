@@ -197,6 +197,24 @@ TEST_F(ConsoleTest, BellIsSoundedAndWritesNothing) {
   EXPECT_EQ("ab ", RowText(console.Screen(), 1, 1, 3));
 }
 
+// Text from a file or typed into a page: the four bytes that WriteText obeys are cells too, and
+// the wrap at the edge is WriteText's.
+TEST_F(ConsoleTest, WriteGlyphsDrawsControlBytesAsCharacters) {
+  console.SetWindow(10, 5, 15, 6);
+  console.WriteGlyphs("a\a\b\n\rbc");
+  const std::string cells = {'a', '\a', '\b', '\n', '\r', 'b'};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_EQ(static_cast<std::uint8_t>(cells[i]), console.Screen().At(10 + static_cast<int>(i), 5).ch) << i;
+  }
+  EXPECT_EQ('c', console.Screen().At(10, 6).ch);
+  ExpectCursorAt(console, 11, 6);
+  EXPECT_TRUE(terminal.Events().empty());
+  console.WriteGlyphs("defgh");
+  console.EndLine();
+  ExpectCursorAt(console, 10, 6);  // the full row wrapped and scrolled; no empty row follows
+  EXPECT_EQ("cdefgh", RowText(console.Screen(), 5, 10, 15));
+}
+
 TEST_F(ConsoleTest, WriteLineEndsTheLine) {
   console.SetWindow(5, 3, 20, 10);
   console.MoveCursor(4, 2);

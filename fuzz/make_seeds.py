@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of each fuzz target into fuzz/corpus/<target>/ (run from anywhere).
+
+Each seed is a small input that reaches one real case: a collection with a damaged length or a
+partial record, a CONFIG.GAM as an editor or prnsetup writes it, the key sequences of real
+terminals, an editing session, a walk through the list and its flows.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RECORD_SIZE = 4266
+
+
+def line(text, length=None):
+    data = text.encode("latin-1")[:78]
+    return bytes([len(data) if length is None else length]) + data.ljust(78, b"\0")
+
+
+def record(name, company="", kind="", systems="", codes=(), description=(), name_length=None):
+    data = line(name, name_length) + line(company) + line(kind) + line(systems)
+    for page in (codes, description):
+        lines = list(page) + [""] * (25 - len(page))
+        data += b"".join(line(t) for t in lines)
+    assert len(data) == RECORD_SIZE
+    return data
+
+
+def write(target, name, data):
+    folder = os.path.join(HERE, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as out:
+        out.write(data)
+
+
+ESC, ENTER = b"\x1b", b"\r"
+UP, DOWN, LEFT, RIGHT = b"\0\x48", b"\0\x50", b"\0\x4b", b"\0\x4d"
+HOME, END, DEL, PGUP, PGDN = b"\0\x47", b"\0\x4f", b"\0\x53", b"\0\x49", b"\0\x51"
+ALT_A, ALT_E, ALT_D, F1 = b"\0\x1e", b"\0\x12", b"\0\x20", b"\0\x3b"
+
+# record_file: a first byte (repeat count in its low five bits; 0xFF: a hole of 32767 empty
+# records first), then the content of Game.dat.
+alpha = record("ALPHA", "ACME", "Arcade", "PC, Amiga", ["Type IDDQD.", "x" * 78], ["Fast."])
+damaged = record("BROKEN" + "N" * 72, "Maker", "RPG", "C64", ["A line"], name_length=200)
+write("record_file", "empty", b"\0")
+write("record_file", "two_games_one_length_above_78", b"\0" + alpha + damaged)
+write("record_file", "partial_record", b"\0" + alpha + alpha[:100])
+write("record_file", "unsorted_repeated", b"\x0b" + record("ZETA") + record("BETA", "X", "Y", "Z"))
+write("record_file", "more_than_32767", b"\xff" + record("OMEGA"))
+
+# config: CONFIG.GAM as it stands.
+for name, data in {
+    "lpt1": b"LPT1\r\n",
+    "empty": b"",
+    "cr_first": b"\r\nLPT2\r\n",
+    "ctrl_z": b"printout.txt\x1aignored",
+    "lf_only": b"lpt1\nsecond\nthird\n",
+    "long_line": b"p" * 100 + b"\r\n",
+    "collection": b"./GAME.DAT\r\n",
+    "scratch": b"deter.pee\r\n",
+    "escapes": b"\x1b]0;title\x07\x1b[31mred\r\n",
+    "terminal": b"/dev/tty\r\n",
+    "nul": b"port\0name\r\n",
+    "cp437": b"dr\x81cker.txt\r\n",
+    "utf8": "drücker.txt\r\n".encode(),
+}.items():
+    write("config", name, data)
+
+# key_decoder: 0 (8-bit) or 1 (UTF-8), then terminal bytes; 0xFF 0x00 splits, 0xFF n pauses.
+for name, data in {
+    "xterm_arrows_modifiers": b"\0\x1b[A\x1b[1;5B\x1bOC\x1b[1;3D\x1b[H\x1b[F",
+    "linux_console_fkeys": b"\0\x1b[[A\x1b[[E\x1b[1~\x1b[4~\x1b[3~\x1b[5~\x1b[6~",
+    "rxvt": b"\0\x1b[7~\x1b[8~\x1b[a\x1bOd\x1b[5$\x1b[3^\x1b\x1b[A",
+    "alt_and_meta": b"\0\x1ba\x1bA\x1bh\xe1\xe8",
+    "utf8_text": b"\1" + "Ärger ß €".encode() + b"\xc3",
+    "lone_esc_then_pause": b"\0\x1b\xff\x0a\x1b\xff\xc8a",
+    "split_sequence": b"\0\x1b[\xff\x001;5\xff\x00A",
+    "mouse_paste_focus": b"\1\x1b[M !!\x1b[<0;10;5M\x1b[200~text\x1b[201~\x1b[I\x1b[O",
+    "osc_reply": b"\0\x1b]11;rgb:0000/0000/0000\x1b\\\x1bP1$r0m\x1b\\x",
+    "ctrl_keys": b"\0\x03\x7f\x08\0\t\r",
+}.items():
+    write("key_decoder", name, data)
+
+# page_editor: a flag byte (bit 0 draw the page first, bit 1 the page follows), then keys.
+page = b"".join(line(t) for t in ["First line", "x" * 78, "", "short"] + [""] * 21)
+damaged_page = bytearray(page)
+damaged_page[79 * 4] = 200  # line 5: a length above 78
+write("page_editor", "type_and_move", b"\0" + b"Hello" + LEFT * 2 + b"X" + HOME + DEL + END + b"!" + ENTER
+      + b"y" * 80 + UP + RIGHT * 3 + b"\x08" * 3 + ESC)
+write("page_editor", "existing_page", b"\3" + page + DOWN * 24 + b"end" + UP * 24 + END + b"Z" + ESC + DOWN + ESC)
+write("page_editor", "damaged_length", b"\3" + bytes(damaged_page) + DOWN * 4 + b"q" + END + DEL + RIGHT * 2 + ESC)
+write("page_editor", "control_characters", b"\0" + b"Hello" + b"\x03\x0a\x07" + ESC)
+write("page_editor", "full_line_25", b"\1" + ENTER * 24 + b"w" * 90 + LEFT * 20 + b"\0\x1b")
+
+# list_keys: a collection (0 to 5: 0, 1, 3, 21, 22 or 45 games), a mode byte (bit 0: the
+# picker, with a name of the given length), then keys.
+write("list_keys", "browse", b"\5\0" + DOWN * 3 + PGDN * 2 + PGUP + b"g" + ENTER + b"c" + DOWN + ESC
+      + ESC + b"?" + b" " + F1 + DOWN + b"z" + UP + ESC)
+write("list_keys", "add", b"\2\0" + ALT_A + b" " + b"new game" + ENTER + b"Maker" + ENTER + b"Puzzle" + ENTER
+      + b"PC" + ENTER + b" " + b"codes" + ESC + b" " + b"notes" + ESC + b"y" + ESC)
+write("list_keys", "edit_rename", b"\3\0" + DOWN * 2 + ALT_E + b"y" + b"renamed" + ENTER + ENTER + ENTER + ENTER
+      + b" " + b"more" + ESC + b" " + ESC + b"y" + ESC)
+write("list_keys", "delete_last", b"\2\0" + PGDN + ALT_D + b"y" + ENTER + ALT_D + DOWN + ESC)
+write("list_keys", "picker", b"\5\1" + b"\7ALPHA I" + DOWN + b"q" + PGDN + ENTER)
