@@ -14,6 +14,7 @@
 namespace cheatfolio {
 namespace {
 
+using testing::CollectionBytes;
 using testing::FailureCode;
 using testing::FileExists;
 using testing::NamedGames;
@@ -40,12 +41,6 @@ RecordSource SourceOf(const std::vector<GameRecord>& records) {
   };
 }
 
-std::string BytesOf(const std::vector<GameRecord>& records) {
-  std::string bytes;
-  for (const GameRecord& record : records) bytes.append(reinterpret_cast<const char*>(&record), kRecordSize);
-  return bytes;
-}
-
 TEST(ReplaceCollection, WritesExactlyTheRecordsGiven) {
   ScratchFolder folder;
   // More records than one batch, bytes behind the lengths included, in the order given.
@@ -54,11 +49,11 @@ TEST(ReplaceCollection, WritesExactlyTheRecordsGiven) {
   records[7].Company.Assign("long company name");
   records[7].Company.Assign("x");
   // A damaged collection (a partial record at its end) is replaced like any other.
-  WriteBytes(kGameFileName, BytesOf(NamedGames({"OLD"})) + "partial");
+  WriteBytes(kGameFileName, CollectionBytes(NamedGames({"OLD"})) + "partial");
   ::chmod(kGameFileName, 0640);
   Files files;
   ReplaceCollection(files.game, files.scratch, SourceOf(records));
-  EXPECT_TRUE(ReadBytes(kGameFileName) == BytesOf(records));
+  EXPECT_TRUE(ReadBytes(kGameFileName) == CollectionBytes(records));
   struct stat info {};
   ASSERT_EQ(::stat(kGameFileName, &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -88,12 +83,12 @@ TEST(ReplaceCollection, TheSourceCanStreamTheOldCollection) {
   });
   std::vector<GameRecord> expected = old;
   for (GameRecord& record : expected) record.Systems.Assign("copied");
-  EXPECT_TRUE(ReadBytes(kGameFileName) == BytesOf(expected));
+  EXPECT_TRUE(ReadBytes(kGameFileName) == CollectionBytes(expected));
 }
 
 TEST(ReplaceCollection, AFailingSourceLeavesTheCollection) {
   ScratchFolder folder;
-  const std::string old = BytesOf(NamedGames({"A", "B"}));
+  const std::string old = CollectionBytes(NamedGames({"A", "B"}));
   WriteBytes(kGameFileName, old);
   const std::vector<GameRecord> records = testing::NumberedGames(300);
   std::size_t given = 0;

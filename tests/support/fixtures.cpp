@@ -46,9 +46,16 @@ std::vector<GameRecord> NumberedGames(int count) {
   return games;
 }
 
+std::string CollectionBytes(const std::vector<GameRecord>& games) {
+  std::string bytes;
+  bytes.reserve(games.size() * kRecordSize);
+  for (const GameRecord& game : games) bytes.append(reinterpret_cast<const char*>(&game), kRecordSize);
+  return bytes;
+}
+
 void WriteGameFile(const std::string& path, const std::vector<GameRecord>& games) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (const GameRecord& game : games) out.write(reinterpret_cast<const char*>(&game), sizeof game);
+  out << CollectionBytes(games);
 }
 
 std::vector<GameRecord> ReadGameFile(const std::string& path) {

@@ -25,6 +25,8 @@ std::vector<GameRecord> NamedGames(std::initializer_list<std::string> names);
 // `count` games named "GAME 0001" and so on, in name order.
 std::vector<GameRecord> NumberedGames(int count);
 
+// The bytes of a collection of `games`, record after record.
+std::string CollectionBytes(const std::vector<GameRecord>& games);
 void WriteGameFile(const std::string& path, const std::vector<GameRecord>& games);
 std::vector<GameRecord> ReadGameFile(const std::string& path);
 std::string ReadBytes(const std::string& path);

@@ -44,13 +44,6 @@ std::vector<GameRecord> ManyGames(int count) {
   return games;
 }
 
-std::string CollectionBytes(const std::vector<GameRecord>& records) {
-  std::string bytes;
-  bytes.reserve(records.size() * kRecordSize);
-  for (const GameRecord& record : records) bytes.append(reinterpret_cast<const char*>(&record), kRecordSize);
-  return bytes;
-}
-
 std::string Describe(const std::string& bytes) {
   constexpr std::size_t kShown = 12;  // a whole collection of thousands says nothing more
   std::string text;

@@ -19,7 +19,6 @@ GameRecord Filled(const std::string& name, unsigned seed);
 std::vector<GameRecord> FilledGames(const std::vector<std::string>& names);
 // `count` filled games named "GAME 0000", "GAME 0002" and so on: odd numbers go between.
 std::vector<GameRecord> ManyGames(int count);
-std::string CollectionBytes(const std::vector<GameRecord>& records);
 
 // The names of a file's records, each with a short print of its bytes: what a failure shows.
 std::string Describe(const std::string& bytes);

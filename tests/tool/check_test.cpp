@@ -11,7 +11,7 @@
 namespace cheatfolio {
 namespace {
 
-using testing::BytesOf;
+using testing::CollectionBytes;
 using testing::MakeGame;
 using testing::NamedGames;
 using testing::RunTool;
@@ -27,11 +27,11 @@ TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
     int code;
   };
   const std::vector<Case> cases = {
-      {"a sound file", [] { return BytesOf(NamedGames({"ALPHA", "ALPHA", "BETA"})); },
+      {"a sound file", [] { return CollectionBytes(NamedGames({"ALPHA", "ALPHA", "BETA"})); },
        "\"Game.dat\": 3 games, no problems found.\n", 0},
       {"an empty file", [] { return std::string(); }, "\"Game.dat\": 0 games, no problems found.\n", 0},
       {"a trailing partial record",
-       [] { return BytesOf(NamedGames({"A", "B"})) + std::string(100, 'x'); },
+       [] { return CollectionBytes(NamedGames({"A", "B"})) + std::string(100, 'x'); },
        "\"Game.dat\": it ends in a partial record of 100 bytes after the last whole game, so cheatfolio stops when "
        "it reaches it.\n"
        "\"Game.dat\": 1 problem found in 2 games.\n",
@@ -42,18 +42,18 @@ TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
          games[1].Company.length = 200;
          games[1].Codes.Line(3).length = 79;
          games[0].Systems.length = 255;
-         return BytesOf(games);
+         return CollectionBytes(games);
        },
        "\"Game.dat\": game 1 (\"A\"): the length byte of its systems is 255, above 78.\n"
        "\"Game.dat\": game 2 (\"B\"): the length byte of its company is 200, above 78.\n"
        "\"Game.dat\": game 2 (\"B\"): the length byte of its codes line 3 is 79, above 78.\n"
        "\"Game.dat\": 3 problems found in 2 games.\n",
        1},
-      {"names out of order", [] { return BytesOf(NamedGames({"B", "C", "A", "AB"})); },
+      {"names out of order", [] { return CollectionBytes(NamedGames({"B", "C", "A", "AB"})); },
        "\"Game.dat\": game 3 (\"A\"): its name sorts before that of game 2 (\"C\"): the games are not in name order.\n"
        "\"Game.dat\": 1 problem found in 4 games.\n",
        1},
-      {"names not in upper case", [] { return BytesOf(NamedGames({"Doom", "QUAKE", "QUAKE \x82t\xE9"})); },
+      {"names not in upper case", [] { return CollectionBytes(NamedGames({"Doom", "QUAKE", "QUAKE \x82t\xE9"})); },
        "\"Game.dat\": game 1 (\"Doom\"): its name is not in upper case.\n"
        "\"Game.dat\": game 3 (\"QUAKE \u00e9t\u0398\"): its name is not in upper case.\n"
        "\"Game.dat\": 2 problems found in 3 games.\n",

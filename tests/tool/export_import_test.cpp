@@ -16,7 +16,7 @@ namespace {
 
 using testing::FileExists;
 using testing::FolderEntries;
-using testing::BytesOf;
+using testing::CollectionBytes;
 using testing::MakeGame;
 using testing::NamedGames;
 using testing::ReadBytes;
@@ -91,7 +91,7 @@ TEST(ToolExport, ImportGivesBackTheSameGames) {
   const GameRecord every = MakeGame({"\x80\x9A\xE1 \xFE", "\xB0\xB1\xB2", "\x01\x02", "PC\x7F", lines, lines});
   const std::string sample = ReadBytes(std::string(CHEATFOLIO_SAMPLE_DIR) + "/Game.dat");
   ASSERT_GT(sample.size(), 20 * kRecordSize);
-  for (const std::string& collection : {sample, BytesOf({every})}) {
+  for (const std::string& collection : {sample, CollectionBytes({every})}) {
     WriteBytes(kGameFileName, collection);
     const ToolRun exported = RunTool({"export"});
     ASSERT_EQ(exported.code, 0);
@@ -112,7 +112,7 @@ TEST(ToolExport, TheBytesBehindTheLengthsAreNotCarried) {
   WriteGameFile(kGameFileName, {game});
   WriteBytes("games.json", RunTool({"export"}).out);
   ASSERT_EQ(RunTool({"import", "games.json"}).code, 0);
-  EXPECT_TRUE(ReadBytes(kGameFileName) == BytesOf({MakeGame({"DOOM", "Company", "", "", {"IDDQD"}, {}})}));
+  EXPECT_TRUE(ReadBytes(kGameFileName) == CollectionBytes({MakeGame({"DOOM", "Company", "", "", {"IDDQD"}, {}})}));
 }
 
 TEST(ToolImport, UpperCasesSortsAndReplaces) {
@@ -124,7 +124,7 @@ TEST(ToolImport, UpperCasesSortsAndReplaces) {
                                   {"name": "ALPHA", "company": "second", "codes": ["", "x"]}])");
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out + run.err, "");
-  EXPECT_TRUE(ReadBytes(kGameFileName) == BytesOf({MakeGame({"ALPHA", "first", "", "", {}, {}}),
+  EXPECT_TRUE(ReadBytes(kGameFileName) == CollectionBytes({MakeGame({"ALPHA", "first", "", "", {}, {}}),
                                                    MakeGame({"ALPHA", "second", "", "", {"", "x"}, {}}),
                                                    MakeGame({"ZETA \x82", "", "", "", {}, {}})}));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
@@ -141,8 +141,8 @@ TEST(ToolImport, MergeAddsInNameOrderAndKeepsTheCollectionsBytes) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(NamesIn(kGameFileName), (std::vector<std::string>{"A", "B", "C", "D", "D", "D2", "E"}));
   const std::string bytes = ReadBytes(kGameFileName);
-  EXPECT_TRUE(bytes.substr(kRecordSize, kRecordSize) == BytesOf({existing[0]}));
-  EXPECT_TRUE(bytes.substr(3 * kRecordSize, 2 * kRecordSize) == BytesOf({existing[1], existing[2]}));
+  EXPECT_TRUE(bytes.substr(kRecordSize, kRecordSize) == CollectionBytes({existing[0]}));
+  EXPECT_TRUE(bytes.substr(3 * kRecordSize, 2 * kRecordSize) == CollectionBytes({existing[1], existing[2]}));
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
 }
 
@@ -220,7 +220,7 @@ TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     ScratchFolder folder;
-    const std::string collection = BytesOf(NamedGames({"DOOM", "QUAKE"}));
+    const std::string collection = CollectionBytes(NamedGames({"DOOM", "QUAKE"}));
     WriteBytes(kGameFileName, collection);
     const ToolRun run = RunTool(test.args, test.json);
     EXPECT_EQ(run.code, 1);
@@ -240,7 +240,7 @@ TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
 
 TEST(ToolImport, FailuresLeaveTheCollectionUntouched) {
   ScratchFolder folder;
-  const std::string collection = BytesOf(NamedGames({"DOOM"}));
+  const std::string collection = CollectionBytes(NamedGames({"DOOM"}));
   WriteBytes(kGameFileName, collection);
   const std::string json = R"([{"name": "quake"}])";
 

@@ -28,9 +28,6 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
   return run;
 }
 
-// The bytes of a collection of `games`.
-std::string BytesOf(const std::vector<GameRecord>& games);
-
 // The names of the entries of the current folder, sorted.
 std::vector<std::string> FolderEntries();
 
