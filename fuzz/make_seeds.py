@@ -169,4 +169,5 @@ write("import_json", "refused_members", listing(2, [
     {"name": "W" * 79}, 7, {"name": ["not", "a", "string"]}, {"name": "V", "codes": [1, None]}]))
 write("import_json", "not_json", b"\2[{\"name\": \"A\x1b[2J\"}, ")
 write("import_json", "empty_list", b"\0[]")
+write("import_json", "number_too_large", b"\3" + b'[{"name": "A", "codes": [33333333333333333e777]}]')
 write("import_json", "twice", listing(0, [{"name": "same"}, {"name": "SAME"}]))
