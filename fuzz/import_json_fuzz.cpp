@@ -2,7 +2,8 @@
 // as the program runs it.
 //
 // The first byte of the input chooses the run (bit 0: --merge; bit 1: a collection of three games
-// is there before, else there is none); the rest is the JSON. The command ends with 0, 1 or 3 and
+// is there before, else there is none; bit 2: that collection ends in part of a record, which a
+// merge must refuse to read); the rest is the JSON. The command ends with 0, 1 or 3 and
 // never by an exception. When it does not succeed, Game.dat is as it was, byte for byte (or still
 // missing). When it does, Game.dat is whole records sorted by name, every length at most 78, every
 // name upper-case, and it holds one game for each element of the listing (and, merged, the games
@@ -29,6 +30,7 @@ namespace {
 
 constexpr std::uint8_t kMerge = 1;
 constexpr std::uint8_t kCollectionFirst = 2;
+constexpr std::uint8_t kPartialRecord = 4;
 
 bool Exists(const char* file) {
   struct stat info {};
@@ -99,8 +101,12 @@ void TestOneInput(std::string_view input) {
   const std::uint8_t mode = input.empty() ? 0 : static_cast<std::uint8_t>(input.front());
   const std::string_view json = input.substr(input.empty() ? 0 : 1);
   std::remove(kGameFileName);
-  if (mode & kCollectionFirst) WriteFile(kGameFileName, FirstCollection());
-  const std::string before = (mode & kCollectionFirst) ? FirstCollection() : std::string();
+  std::string before;
+  if (mode & kCollectionFirst) {
+    before = FirstCollection();
+    if (mode & kPartialRecord) before += FirstCollection().substr(0, 100);
+    WriteFile(kGameFileName, before);
+  }
 
   std::vector<std::string> args{"import", "-"};
   if (mode & kMerge) args.emplace_back("--merge");
@@ -120,6 +126,8 @@ void TestOneInput(std::string_view input) {
   for (std::string line; std::getline(told, line);) CheckPrintable(line, "what import tells shows no control byte");
   Check(!Exists(kScratchFileName), "the scratch file is gone");
   const bool exists = Exists(kGameFileName);
+  const bool damaged = (mode & kCollectionFirst) && (mode & kPartialRecord);
+  if ((mode & kMerge) && damaged) Check(code != tool_exit::kSuccess, "nothing is merged into a damaged collection");
   if (code != tool_exit::kSuccess) {
     Check(exists == ((mode & kCollectionFirst) != 0), "a refused import creates no collection");
     if (exists) Check(ReadFile(kGameFileName) == before, "a refused import keeps Game.dat byte for byte");

@@ -150,7 +150,8 @@ write("cht", "refused", cht("Bad", "", 'cheats = 1\ncheat0_desc = "never closed\
 write("cht", "control_bytes", cht("\x1b[31mred", "\x07", 'cheat0_desc = "&#27;]0;title&#7; \x1b[2J"\n'
       'cheat0_code = "' + "A" * 200 + '"\ncheat1_desc = "&#27;[31m ' + "w " * 1400 + '"\n'))
 
-# import_json: a mode byte (bit 0 --merge, bit 1 a collection of three games first), then JSON.
+# import_json: a mode byte (bit 0 --merge, bit 1 a collection of three games first, bit 2 that
+# collection ending in part of a record), then JSON.
 def listing(mode, games):
     return bytes([mode]) + json.dumps(games, ensure_ascii=False).encode()
 
@@ -163,6 +164,8 @@ exported = [
 ]
 write("import_json", "export", listing(0, exported))
 write("import_json", "merge", listing(3, exported))
+write("import_json", "merge_into_damaged", listing(7, exported))
+write("import_json", "replace_damaged", listing(6, exported))
 write("import_json", "merge_taken_name", listing(3, [{"name": "alpha"}, {"name": "New"}]))
 write("import_json", "refused_members", listing(2, [
     {"name": "X", "codes": ["a"] * 26}, {"name": "Y", "systems": "\u20ac"}, {"name": "Z", "rating": 5},
