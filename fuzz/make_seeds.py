@@ -146,6 +146,7 @@ cheat2_code = 8000DEAD
 write("cht", "overflow", cht("a very long game name " * 5, "x" * 90, "cheats = 40\n" + "".join(
     f'cheat{i}_desc = "Cheat number {i} with a description long enough to wrap onto a second line of the page"\n'
     f'cheat{i}_code = "{i:06X}:01+{i:06X}:02"\n' for i in range(40))))
+write("cht", "long_names_replaced", cht("\u03a9" + "x" * 90, "y" * 78 + "\u2603", 'cheat0_code = "FFFF:01"\n'))
 write("cht", "refused", cht("Bad", "", 'cheats = 1\ncheat0_desc = "never closed\ncheat0_code = "1234"\n'))
 write("cht", "control_bytes", cht("\x1b[31mred", "\x07", 'cheat0_desc = "&#27;]0;title&#7; \x1b[2J"\n'
       'cheat0_code = "' + "A" * 200 + '"\ncheat1_desc = "&#27;[31m ' + "w " * 1400 + '"\n'))
