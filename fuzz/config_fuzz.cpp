@@ -24,19 +24,6 @@ std::string ExpectedPort(std::string_view file) {
   return std::string(file.substr(0, std::min({end, file.size(), kPrinterPortCapacity})));
 }
 
-// No C0 control, DEL or C1 control (as a byte or as UTF-8), and valid UTF-8 throughout.
-void CheckPrintable(std::string_view text, std::string_view what) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    Check(byte >= 0x20 && byte != 0x7F, what);
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<std::uint8_t>(text[i + 1]);
-      Check(next < 0x80 || next > 0x9F, what);
-    }
-  }
-  Check(IsValidUtf8(text), what);
-}
-
 }  // namespace
 
 void TestOneInput(std::string_view file) {

@@ -5,6 +5,7 @@ Each seed is a small input that reaches one real case: a collection with a damag
 partial record, a CONFIG.GAM as an editor or prnsetup writes it, the key sequences of real
 terminals, an editing session, a walk through the list and its flows.
 """
+import json
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -101,3 +102,76 @@ write("list_keys", "edit_rename", b"\3\0" + DOWN * 2 + ALT_E + b"y" + b"renamed"
       + b" " + b"more" + ESC + b" " + ESC + b"y" + ESC)
 write("list_keys", "delete_last", b"\2\0" + PGDN + ALT_D + b"y" + ENTER + ALT_D + DOWN + ESC)
 write("list_keys", "picker", b"\5\1" + b"\7ALPHA I" + DOWN + b"q" + PGDN + ENTER)
+
+# cht: a length byte and the game's name, a length byte and its systems, then the cheat file.
+def cht(name, systems, text):
+    name, systems = name.encode(), systems.encode()
+    return bytes([len(name)]) + name + bytes([len(systems)]) + systems + text.encode()
+
+
+plain = [("Infinite Health", "7E09C2:63+7E09C3:03"), ("Max Missiles", "7E09C6:E7"),
+         ("Walk through walls", "7E0A1C:1F+7E0A1E:04+7E0A20:00")]
+write("cht", "plain", cht("Super Metroid (USA)", "snes", "cheats = 3\n" + "".join(
+    f'\ncheat{i}_desc = "{desc}"\ncheat{i}_code = "{code}"\ncheat{i}_enable = false\n'
+    for i, (desc, code) in enumerate(plain))))
+write("cht", "newer_front_end_keys", cht("Sonic & Knuckles", "Sega - Mega Drive", """\ufeffcheats = 2\r
+\r
+cheat0_address = "0"\r
+cheat0_address_bit_position = "0"\r
+cheat0_big_endian = "false"\r
+cheat0_cheat_type = "1"\r
+cheat0_code = "FFFE20:0099"\r
+cheat0_desc = "Infinite rings &amp; lives"\r
+cheat0_enable = "false"\r
+cheat0_handler = "0"\r
+cheat0_memory_search_size = "3"\r
+cheat0_rumble_port = "0"\r
+cheat0_rumble_primary_duration = "0"\r
+cheat1_code = "AJBA-AA2L"\r
+cheat1_desc = "Start on level &#8220;Sky Sanctuary&#8221; &#x2014; &lt;USA&gt;"\r
+"""))
+write("cht", "multi_line_values", cht("Chrono Trigger", "SNES", """# Edited by hand
+cheats = 4
+cheat0_desc = "Max gold,
+    and every item
+    in the shop"
+cheat0_code = "7E2C53:3F +
+    7E2C54:42 +
+    7E2C55:0F"
+cheat1_desc = "Heading only"
+cheat3_code = "D1E2-F3A4"   # a code without a description
+CHEAT2_DESC = "Caf\u00e9 \u00c9p\u00e9e \u03a9 \u2603 tab\there"
+cheat2_code = 8000DEAD
+"""))
+write("cht", "overflow", cht("a very long game name " * 5, "x" * 90, "cheats = 40\n" + "".join(
+    f'cheat{i}_desc = "Cheat number {i} with a description long enough to wrap onto a second line of the page"\n'
+    f'cheat{i}_code = "{i:06X}:01+{i:06X}:02"\n' for i in range(40))))
+write("cht", "long_names_replaced", cht("\u03a9" + "x" * 90, "y" * 78 + "\u2603", 'cheat0_code = "FFFF:01"\n'))
+write("cht", "refused", cht("Bad", "", 'cheats = 1\ncheat0_desc = "never closed\ncheat0_code = "1234"\n'))
+write("cht", "control_bytes", cht("\x1b[31mred", "\x07", 'cheat0_desc = "&#27;]0;title&#7; \x1b[2J"\n'
+      'cheat0_code = "' + "A" * 200 + '"\ncheat1_desc = "&#27;[31m ' + "w " * 1400 + '"\n'))
+
+# import_json: a mode byte (bit 0 --merge, bit 1 a collection of three games first, bit 2 that
+# collection ending in part of a record), then JSON.
+def listing(mode, games):
+    return bytes([mode]) + json.dumps(games, ensure_ascii=False).encode()
+
+
+exported = [
+    {"name": "DOOM", "company": "id", "type": "Shooter", "systems": "PC",
+     "codes": ["IDDQD: god mode", "IDKFA: all keys"], "description": ["Type during play."]},
+    {"name": "b\u00e9b\u00e9 \u00c7a va", "company": "Caf\u00e9 \u2665 \u00bd", "codes": ["\u2591\u2592\u2593\u2588 \u00a3\u00a5"]},
+    {"name": "Aaa"},
+]
+write("import_json", "export", listing(0, exported))
+write("import_json", "merge", listing(3, exported))
+write("import_json", "merge_into_damaged", listing(7, exported))
+write("import_json", "replace_damaged", listing(6, exported))
+write("import_json", "merge_taken_name", listing(3, [{"name": "alpha"}, {"name": "New"}]))
+write("import_json", "refused_members", listing(2, [
+    {"name": "X", "codes": ["a"] * 26}, {"name": "Y", "systems": "\u20ac"}, {"name": "Z", "rating": 5},
+    {"name": "W" * 79}, 7, {"name": ["not", "a", "string"]}, {"name": "V", "codes": [1, None]}]))
+write("import_json", "not_json", b"\2[{\"name\": \"A\x1b[2J\"}, ")
+write("import_json", "empty_list", b"\0[]")
+write("import_json", "number_too_large", b"\3" + b'[{"name": "A", "codes": [33333333333333333e777]}]')
+write("import_json", "twice", listing(0, [{"name": "same"}, {"name": "SAME"}]))

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # A long fuzz run of one target: scripts/fuzz-long.sh TARGET [SECONDS] [WORKERS]
-# TARGET is one of record_file, config, key_decoder, page_editor, list_keys; SECONDS defaults to
-# 3600, WORKERS (fuzzing processes, in libFuzzer's fork mode when more than one) to 1. Builds
-# build/fuzz first; runs of several targets may be started side by side. The corpus grows in
-# build/fuzz/long/TARGET/corpus from run to run, starting from the seeds in fuzz/corpus/TARGET;
-# a crash, hang or leak is written to build/fuzz/long/TARGET/ as crash-*, timeout-* or leak-*.
+# TARGET is one of record_file, config, key_decoder, page_editor, list_keys, cht, import_json;
+# SECONDS defaults to 3600, WORKERS (fuzzing processes, in libFuzzer's fork mode when more than
+# one) to 1. Builds build/fuzz first; runs of several targets may be started side by side. The
+# corpus grows in build/fuzz/long/TARGET/corpus from run to run, starting from the seeds in
+# fuzz/corpus/TARGET; a crash, hang or leak is written to build/fuzz/long/TARGET/ as crash-*,
+# timeout-* or leak-*.
 # Replay one with: build/fuzz/TARGET_fuzz "$PWD/build/fuzz/long/TARGET/crash-..."
 set -euo pipefail
 cd "$(dirname "$0")/.."

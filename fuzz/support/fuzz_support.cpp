@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "db/quoted_name.h"
+
 namespace cheatfolio::fuzz {
 
 namespace {
@@ -30,6 +32,18 @@ void Check(bool holds, std::string_view what) {
   if (holds) return;
   std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
+}
+
+void CheckPrintable(std::string_view text, std::string_view what) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    Check(byte >= 0x20 && byte != 0x7F, what);
+    if (byte == 0xC2 && i + 1 < text.size()) {
+      const auto next = static_cast<std::uint8_t>(text[i + 1]);
+      Check(next < 0x80 || next > 0x9F, what);
+    }
+  }
+  Check(IsValidUtf8(text), what);
 }
 
 const std::string& EnterScratchFolder() {

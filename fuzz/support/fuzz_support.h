@@ -27,6 +27,10 @@ void Check(bool holds, std::string_view what);
 // process ends, when it is removed. Every call after the first only returns its path.
 const std::string& EnterScratchFolder();
 
+// Stops the run unless `text` is valid UTF-8 without a C0 control, DEL or C1 control (as a
+// byte or as UTF-8): what a message may show the user's terminal.
+void CheckPrintable(std::string_view text, std::string_view what);
+
 void WriteFile(const std::string& name, std::string_view bytes);
 std::string ReadFile(const std::string& name);
 

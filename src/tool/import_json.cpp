@@ -112,8 +112,9 @@ Listing ReadListing(const std::string& text) {
   Json root;
   try {
     root = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    // The message quotes the text it stopped at, which may hold any byte.
+  } catch (const Json::exception& error) {
+    // A syntax error, or a number too large for a double ("1e999"), which the parser refuses as
+    // out of range. The message quotes the text it stopped at, which may hold any byte.
     return {{}, {"the listing is not valid JSON: " + EscapedName(error.what())}};
   }
   return ListingReader().Read(root);

@@ -212,6 +212,9 @@ TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
        "cheatfolio-tool: the listing is not a JSON array of games.\n"},
       // The parser's own words follow, with the control bytes of the text it read escaped.
       {"not JSON", {"import", "-"}, "[{\"name\": \x1b]", "cheatfolio-tool: the listing is not valid JSON: "},
+      // The parser refuses a number past the range of a double with an exception of its own.
+      {"a number too large", {"import", "--merge", "-"}, R"([{"name": "A", "codes": [1e999]}])",
+       "cheatfolio-tool: the listing is not valid JSON: "},
       {"a name the collection holds", {"import", "--merge", "-"}, R"([{"name": "new"}, {"name": "doom"}])",
        "cheatfolio-tool: a game named \"DOOM\" is in the collection already.\n"},
       {"a name twice", {"import", "--merge", "-"}, R"([{"name": "new"}, {"name": "New"}])",
