@@ -14,9 +14,9 @@
 namespace cheatfolio {
 namespace {
 
+using testing::CollectionBytes;
 using testing::FileExists;
 using testing::FolderEntries;
-using testing::CollectionBytes;
 using testing::MakeGame;
 using testing::NamedGames;
 using testing::ReadBytes;
