@@ -125,7 +125,9 @@ std::string FailureLine(const FileFailure& failure) {
   return text;
 }
 
-std::string FailureSentence(const FileFailure& failure, const std::string& program) {
+namespace {
+
+std::string BareSentence(const FileFailure& failure, const std::string& program) {
   const std::string& name = failure.FileName();
   std::string quoted = "\"";
   quoted += name.empty() ? std::string("standard output") : EscapedName(name);
@@ -158,6 +160,12 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
     reason = "error " + std::to_string(failure.Code());
   }
   return program + ": " + action + " " + quoted + ": " + reason + ".";
+}
+
+}  // namespace
+
+std::string FailureSentence(const FileFailure& failure, const std::string& program) {
+  return BareSentence(failure, program) + failure.Note();
 }
 
 }  // namespace cheatfolio

@@ -26,6 +26,10 @@ class FileFailure : public std::runtime_error {
   // both empty when it was tried.
   const std::string& RefusedAction() const { return refusedAction_; }
   const std::string& Refusal() const { return refusal_; }
+  // Sentences the user needs besides what failed: that the change was made all the same, or
+  // where an unfinished copy waits. The sentence of the failure ends with them.
+  const std::string& Note() const { return note_; }
+  void AddNote(const std::string& sentence) { note_ += " " + sentence; }
 
  private:
   int code_;
@@ -35,6 +39,7 @@ class FileFailure : public std::runtime_error {
   int osError_;
   std::string refusedAction_;
   std::string refusal_;
+  std::string note_;
 };
 
 // The failure code of an operating-system error met by an operation. `device` is true when the

@@ -12,6 +12,8 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kDamagedFile = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kNotOpen = 103;
+// The memory the program asked for could not be had (the runtime's heap overflow).
+inline constexpr int kHeapOverflow = 203;
 
 // Device errors: 150 plus the device's error number.
 inline constexpr int kWriteProtected = 150;

@@ -8,6 +8,12 @@ namespace cheatfolio {
 // The collection, and the scratch copy that every rewrite of it is built in.
 inline constexpr const char* kGameFileName = "Game.dat";
 inline constexpr const char* kScratchFileName = "Deter.pee";
+// Beside the scratch file: the next, empty scratch file, made before a rename puts the built one
+// in the collection's place.
+inline constexpr const char* kNextScratchSuffix = ".next";
+// Beside the collection's real file: a new collection built where the scratch file cannot be
+// renamed into its place.
+inline constexpr const char* kNeighbourSuffix = ".cheatfolio-new";
 // One text line naming where printouts go; cheatfolio reads it, prnsetup writes it.
 inline constexpr const char* kConfigFileName = "CONFIG.GAM";
 // The printer port's name holds at most this many characters; a longer line is cut.

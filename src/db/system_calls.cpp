@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,12 @@ const SystemCalls kRealCalls = {
     .opendir = ::opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,
+    .read = ::read,
+    .lgetxattr = ::lgetxattr,
+    .fgetxattr = ::fgetxattr,
+    .fsetxattr = ::fsetxattr,
+    .fremovexattr = ::fremovexattr,
+    .flistxattr = ::flistxattr,
 };
 
 // The one piece of program-wide state of the record layer: which calls it makes. It is the
@@ -92,6 +99,12 @@ const SystemCalls kUninterruptedCalls = {
     .opendir = kRetried<&SystemCalls::opendir>,
     .readdir = kRetried<&SystemCalls::readdir>,
     .closedir = [](DIR* dir) { return current->closedir(dir); },
+    .read = kRetried<&SystemCalls::read>,
+    .lgetxattr = kRetried<&SystemCalls::lgetxattr>,
+    .fgetxattr = kRetried<&SystemCalls::fgetxattr>,
+    .fsetxattr = kRetried<&SystemCalls::fsetxattr>,
+    .fremovexattr = kRetried<&SystemCalls::fremovexattr>,
+    .flistxattr = kRetried<&SystemCalls::flistxattr>,
 };
 
 }  // namespace

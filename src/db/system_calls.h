@@ -33,6 +33,15 @@ struct SystemCalls {
   DIR* (*opendir)(const char* path);
   dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
+  // A read from where the descriptor stands: for files that may be pipes.
+  ssize_t (*read)(int fd, void* buffer, std::size_t size);
+  // Extended attributes: those a collection carries over into its new file, and the mark of a
+  // copy into the collection's own bytes that is under way. lgetxattr does not follow a link.
+  ssize_t (*lgetxattr)(const char* path, const char* name, void* value, std::size_t size);
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+  int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+  int (*fremovexattr)(int fd, const char* name);
+  ssize_t (*flistxattr)(int fd, char* list, std::size_t size);
 };
 
 // The calls of the operating system itself.

@@ -25,7 +25,7 @@
 namespace cheatfolio {
 namespace {
 
-using testing::Collection;
+using testing::CollectionFiles;
 using testing::FaultyCalls;
 using testing::Kind;
 using testing::Way;
@@ -44,7 +44,7 @@ constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy};
 int RewriteCode(Operation operation, const GameRecord& record, Way way) {
   std::optional<FaultyCalls> calls;
   if (way == Way::kBufferCopy) testing::PlanWay(calls.emplace(), way);
-  Collection files;
+  CollectionFiles files;
   return testing::FailureCode([&] { files.Apply(operation.kind, operation.position, record); });
 }
 

@@ -62,7 +62,7 @@ TEST_P(PowerCut, AtEveryFlushLeavesAWholeCollection) {
       PlanWay(calls, way);
       PowerLossDisk disk(check, calls.Table());
       {
-        testing::Collection files;
+        testing::CollectionFiles files;
         files.Apply(kind, position, record);
       }
       EXPECT_GE(disk.Flushes(), 2) << "the new collection and its name are flushed";
