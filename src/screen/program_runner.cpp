@@ -10,6 +10,7 @@
 #include "codepage/cp437.h"
 #include "screen/real_speaker.h"
 #include "screen/real_terminal.h"
+#include "screen/terminal_signals.h"
 
 namespace cheatfolio {
 
@@ -70,6 +71,7 @@ int RunInRealTerminal(const std::string& programName, const std::function<int(Co
                                   ") cannot show a full screen; start it from a terminal window.\n");
     return kNoTerminalExitCode;
   }
+  SetEndingSignalHook(SilenceConsoleSpeakerNow);
   terminal->TakeOver();
   RealSpeaker speaker;
   Console console(*terminal, speaker);
