@@ -27,6 +27,8 @@
 #include "db/record_file.h"
 #include "db/text_file.h"
 #include "screen/furniture.h"
+#include "screen/terminal_modes.h"
+#include "screen/terminal_signals.h"
 #include "support/pty_run.h"
 
 namespace cheatfolio {
@@ -155,6 +157,27 @@ TEST(ProgramRunner, AnEndingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
   }
 }
 
+// The terminal, for the hook below: a hook is a plain function and reaches it no other way.
+int hookTerminal = -1;
+void MarkTheTerminal() { WriteFully(hookTerminal, "[hook]"); }
+
+// What else must stop at once when a signal ends the program (a tone) is stopped by the hook
+// set at start-up: in the handler, before the terminal is given back. No other end calls it.
+TEST(ProgramRunner, AnEndingSignalCallsTheHookBeforeGivingTheTerminalBack) {
+  const auto waitWithTheHook = [](Console& console) {
+    hookTerminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    SetEndingSignalHook(MarkTheTerminal);
+    for (;;) console.GetKey();
+    return 0;
+  };
+  const PtyRun ended = RunInPty(waitWithTheHook, "", SIGTERM);
+  EXPECT_EQ(ended.signal, SIGTERM);
+  EXPECT_TRUE(EndsWith(ended.terminal, "[hook]" + std::string(kGiveBack))) << ended.terminal;
+  const PtyRun broken = RunInPty(waitWithTheHook, "\x03");
+  EXPECT_EQ(broken.exitCode, kBreakExitCode);
+  EXPECT_EQ(broken.terminal.find("[hook]"), std::string::npos) << broken.terminal;
+}
+
 TEST(ProgramRunner, AWriteToAClosedPipeIsAFailureNotASilentDeath) {
   // Printouts go to standard output; when that is a pipe whose reader has gone, the write must
   // fail like any other (and the terminal be given back), not kill the program with SIGPIPE.
@@ -203,7 +226,7 @@ TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
   if (child == 0) {
     ::setsid();  // no controlling terminal any more
     ::dup2(err[1], STDERR_FILENO);
-    ::_exit(RunInRealTerminal("prog", [](Console&) { return 0; }, ExplainFileFailures));
+    ::_exit(testing::RunAsMainDoes([](Console&) { return 0; }, ExplainFileFailures));
   }
   ::close(err[1]);
   int status = 0;
@@ -422,7 +445,7 @@ JobRun RunAsJob(unsigned short columns, unsigned short rows, const std::function
       ::setenv("TERM", "xterm", 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
       setup();
-      ::_exit(RunInRealTerminal("prog", body, [](std::exception_ptr) { return std::optional<EarlyEnd>{}; }));
+      ::_exit(testing::RunAsMainDoes(body, [](std::exception_ptr) { return std::optional<EarlyEnd>{}; }));
     }
     ::close(told[1]);
     ::setpgid(program, program);
