@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "codepage/cp437.h"
+#include "codepage/utf8.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {
@@ -239,76 +240,25 @@ std::optional<KeyEvent> CharacterKey(char32_t character) {
   return std::nullopt;
 }
 
-// The lengths and the range of the second byte of the well-formed UTF-8 characters, by their
-// first byte: the narrower ranges after E0, ED, F0 and F4 leave out overlong forms, the UTF-16
-// surrogates and what lies beyond U+10FFFF. C0, C1 and F5 to FF start no character.
-struct Utf8Form {
-  std::size_t length;
-  std::uint8_t low, high;
-};
-
-constexpr Utf8Form Utf8FormOf(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
 // In a UTF-8 locale a high byte is UTF-8 and nothing else, however late the rest of its
 // character comes. What cannot be a character (a stray continuation byte, an overlong form, a
 // surrogate, a character broken off by a byte that cannot continue it) is dropped; the byte
 // that broke it off is read afresh.
 Step Utf8Step(std::string_view bytes, bool noMoreBytes) {
-  const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  const Utf8Form form = Utf8FormOf(lead);
-  if (form.length == 0) return Dropped(1);
-  constexpr std::uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-  char32_t character = lead & kLeadMask[form.length];
-  for (std::size_t i = 1; i < form.length; ++i) {
-    if (i == bytes.size()) return noMoreBytes ? Dropped(i) : Incomplete(kNoTimeLimit);
-    const auto byte = static_cast<std::uint8_t>(bytes[i]);
-    if (byte < (i == 1 ? form.low : 0x80) || byte > (i == 1 ? form.high : 0xBF)) return Dropped(i);
-    character = (character << 6) | (byte & 0x3Fu);
-  }
-  return {form.length, CharacterKey(character)};
+  const Utf8Character next = DecodeUtf8(bytes);
+  if (next.kind == Utf8Character::Kind::kCharacter) return {next.length, CharacterKey(next.character)};
+  if (next.kind == Utf8Character::Kind::kIncomplete && !noMoreBytes) return Incomplete(kNoTimeLimit);
+  return Dropped(next.length);
 }
-
-// How many bytes a UTF-8 character with this first byte has; 0 when no character starts so.
-std::size_t Utf8Length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-bool IsContinuation(char c) { return (static_cast<std::uint8_t>(c) & 0xC0) == 0x80; }
 
 // Outside a UTF-8 locale: a UTF-8 character that arrives whole, or a key with the eighth bit
 // set by a terminal that sends Meta so: Meta-a is 0xE1, which is no UTF-8 character unless
-// continuation bytes follow at once.
+// its continuation bytes follow at once. A byte that is no part of a character is Meta.
 Step EightBitStep(std::string_view bytes, bool noMoreBytes) {
-  const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  const std::size_t length = Utf8Length(lead);
-  if (length != 0) {
-    std::size_t have = 1;
-    while (have < length && have < bytes.size() && IsContinuation(bytes[have])) ++have;
-    if (have == length) {
-      constexpr std::uint8_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-      constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-      char32_t character = lead & kLeadMask[length];
-      for (std::size_t i = 1; i < length; ++i) {
-        character = (character << 6) | (static_cast<std::uint8_t>(bytes[i]) & 0x3Fu);
-      }
-      const bool wellFormed = character >= kSmallest[length] && character <= 0x10FFFF;
-      return {length, wellFormed ? CharacterKey(character) : std::nullopt};
-    }
-    if (have == bytes.size() && !noMoreBytes) return Incomplete(kLoneByteWaitMilliseconds);
-  }
-  return {1, AltKey(static_cast<std::uint8_t>(lead & 0x7F))};
+  const Utf8Character next = DecodeUtf8(bytes);
+  if (next.kind == Utf8Character::Kind::kCharacter) return {next.length, CharacterKey(next.character)};
+  if (next.kind == Utf8Character::Kind::kIncomplete && !noMoreBytes) return Incomplete(kLoneByteWaitMilliseconds);
+  return {1, AltKey(static_cast<std::uint8_t>(bytes[0] & 0x7F))};
 }
 
 Step NonAsciiStep(std::string_view bytes, bool noMoreBytes, KeyEncoding encoding) {
