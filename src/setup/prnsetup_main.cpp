@@ -4,5 +4,6 @@
 
 int main() {
   cheatfolio::MachineSpeaker speaker;
-  return cheatfolio::RunInRealTerminal("prnsetup", speaker, cheatfolio::RunPrinterSetup, cheatfolio::ExplainPrnsetupEnd);
+  return cheatfolio::RunInRealTerminal("prnsetup", speaker, cheatfolio::RunPrinterSetup,
+                                       cheatfolio::ExplainPrnsetupEnd);
 }
