@@ -73,7 +73,8 @@ TEST(Utf8, EveryFormValidOrNotWithTheBytesItTakes) {
     // is, so that a character read in pieces is read as it is read whole.
     if (c.read.kind == Kind::kCharacter) {
       for (std::size_t cut = 1; cut < c.read.length; ++cut) {
-        EXPECT_EQ(Describe(DecodeUtf8(c.bytes.substr(0, cut))), Describe(Incomplete(cut))) << c.what << " cut at " << cut;
+        EXPECT_EQ(Describe(DecodeUtf8(c.bytes.substr(0, cut))), Describe(Incomplete(cut)))
+            << c.what << " cut at " << cut;
       }
     }
     if (c.read.kind == Kind::kInvalid) {
