@@ -301,7 +301,23 @@ struct Job {
   std::string modesBefore;
   int told = -1;  // the read end of the pipe the program's TellTheTest writes to
   bool stuck = false;  // a step waited in vain: the steps after it are left out
+  // The keys typed that the program has not been seen to read, and how much it had read of any
+  // file when the first of them was typed.
+  std::size_t typedUnread = 0;
+  long long readBeforeTyping = 0;
 };
+
+// How many bytes `pid` has read so far, from any file (the rchar of /proc/PID/io).
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long long count = 0;
+  while (io >> field >> count) {
+    if (field == "rchar:") return count;
+  }
+  ADD_FAILURE() << "no count of the bytes read in /proc/" << pid << "/io";
+  return -1;
+}
 
 int tellTheTest = -1;
 void TellTheTest() { [[maybe_unused]] const ssize_t n = ::write(tellTheTest, "!", 1); }
@@ -339,7 +355,11 @@ JobStep WaitFor(std::string text) {
 const JobStep kStarted = WaitFor("\x1b[?25");
 
 JobStep Type(std::string keys) {
-  return [keys](Job& job) { EXPECT_EQ(::write(job.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); };
+  return [keys](Job& job) {
+    if (job.typedUnread == 0) job.readBeforeTyping = BytesRead(job.program);
+    job.typedUnread += keys.size();
+    EXPECT_EQ(::write(job.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
 }
 
 JobStep Signal(int signal) {
@@ -357,19 +377,16 @@ JobStep Pause(int milliseconds) {
   return [milliseconds](Job&) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
 }
 
-// Until the program has read all that was typed (the terminal's input queue is empty). Typed
-// bytes reach that queue a moment after they are written, so the look starts a little later.
+// Until the program has read all that was typed: it waits at a key with nothing else to read,
+// so the bytes it has read grow by those typed and no more.
 const JobStep kAllRead = [](Job& job) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const int terminal = ::open(::ptsname(job.master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(terminal, 0);
-  int waiting = 1;
+  const long long expected = job.readBeforeTyping + static_cast<long long>(job.typedUnread);
   const auto deadline = Clock::now() + kPatience;
-  while (::ioctl(terminal, FIONREAD, &waiting) == 0 && waiting > 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ::close(terminal);
-  EXPECT_EQ(waiting, 0);
+  while (BytesRead(job.program) < expected && Clock::now() < deadline) ReadSome(job, std::chrono::milliseconds(1));
+  job.stuck = BytesRead(job.program) != expected;
+  EXPECT_FALSE(job.stuck) << "the program read " << BytesRead(job.program) - job.readBeforeTyping << " bytes of "
+                          << job.typedUnread << " typed";
+  job.typedUnread = 0;
 };
 
 const JobStep kTold = [](Job& job) {
