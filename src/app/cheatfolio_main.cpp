@@ -6,9 +6,11 @@
 #include "app/startup.h"
 #include "screen/program_runner.h"
 #include "core/standard_output.h"
+#include "sound/real_speaker.h"
 
 int main() {
-  return cheatfolio::RunInRealTerminal("cheatfolio", [](cheatfolio::Console& console) {
+  cheatfolio::MachineSpeaker speaker;
+  return cheatfolio::RunInRealTerminal("cheatfolio", speaker, [](cheatfolio::Console& console) {
     // Printouts with no printer port go to standard output: onto the screen when that is the
     // terminal itself, so the display stays whole, or to wherever it was redirected.
     std::unique_ptr<cheatfolio::StandardOutput> output;

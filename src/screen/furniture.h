@@ -1,5 +1,6 @@
-// The furniture every screen is built from: frames, the status line, the key cell, whole-screen
-// resets, the cursor's visibility and the sound cues.
+// The furniture every screen is built from: frames, the status line, the key cell and its
+// waits, whole-screen resets, the cursor's visibility, and the sound cues as tones and pauses on
+// the console's speaker (what sounds them is the speaker the program's main gives the console).
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,55 @@ inline constexpr int kLoneByteWaitMilliseconds = 100;
 inline constexpr int kSequenceWaitMilliseconds = 1500;
 // Held bytes that only further bytes can settle (a UTF-8 character begun in a UTF-8 locale).
 inline constexpr int kNoTimeLimit = -1;
+// A sequence or string still unfinished at this length is swallowed: whatever a terminal sends
+// is far shorter (a colour reply is two dozen bytes), so its end was lost.
+inline constexpr std::size_t kLongestSequence = 512;
+
+// One step of decoding: what the bytes at the front of those held make.
+//
+// kKey: the first `length` bytes are one key.
+//
+// kSwallowed: the first `length` bytes are no key and are dropped whole, wherever they come
+// among the keys, never read as letters:
+// - CSI (ESC [) and SS3 (ESC O) sequences that are no key of the table: focus events, the marks
+//   of a bracketed paste, SGR mouse reports, and any other a terminal sends when a program
+//   before this one asked for it;
+// - X10 mouse reports: ESC [ M and three bytes of any value;
+// - the control strings OSC (ESC ]), DCS (ESC P), APC (ESC _) and PM (ESC ^), up to BEL or to
+//   the string terminator ESC \ (a reply to a query that another program sent may arrive after
+//   that program has ended);
+// - a sequence or string broken off by a byte that cannot continue it (the bytes before that
+//   byte, which is read afresh), or unfinished when its wait runs out or at kLongestSequence
+//   bytes (all of it; ESC O alone is Alt-O);
+// - Alt with a key that has no PC code, such as Alt with a non-ASCII character (ESC and the
+//   whole character);
+// - in a UTF-8 locale, bytes that are no UTF-8 character (as far as the character got before a
+//   byte broke it off, which is read afresh), and characters that code page 437 does not have
+//   or keeps among its control codes.
+//
+// kWait: the bytes so far could still grow into a longer key, so none is taken yet; they wait
+// `waitMilliseconds` for the next byte, or without limit (kNoTimeLimit) where only a byte can
+// settle them. Once the wait has run out they are taken as they stand.
+struct KeyStep {
+  enum class Kind : std::uint8_t { kWait, kKey, kSwallowed };
+  Kind kind = Kind::kWait;
+  std::size_t length = 0;  // the bytes taken; none for a wait
+  KeyEvent key{};          // of kKey
+  int waitMilliseconds = kNoTimeLimit;  // of kWait
+
+  static constexpr KeyStep Wait(int milliseconds) { return {Kind::kWait, 0, {}, milliseconds}; }
+  static constexpr KeyStep Key(std::size_t length, KeyEvent key) { return {Kind::kKey, length, key, kNoTimeLimit}; }
+  static constexpr KeyStep Swallowed(std::size_t length) { return {Kind::kSwallowed, length, {}, kNoTimeLimit}; }
+  // The key where there is one, otherwise swallowed.
+  static constexpr KeyStep Taken(std::size_t length, std::optional<KeyEvent> key) {
+    return key ? Key(length, *key) : Swallowed(length);
+  }
+};
+
+// The step for `bytes` (not empty), the front of the bytes held. With `waitOver` (no byte has
+// come for the wait the bytes had) it is never a wait: the bytes stand as they are, and a lone
+// ESC is the Esc key.
+KeyStep NextKeyStep(std::string_view bytes, bool waitOver, KeyEncoding encoding);
 
 // Stateful: bytes may arrive in any pieces, and a piece that ends inside a sequence or a UTF-8
 // character is held until the next piece or until its wait has run out. The decoder keeps no

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "codepage/cp437.h"
-#include "screen/real_speaker.h"
 #include "screen/real_terminal.h"
 
 namespace cheatfolio {
@@ -53,7 +52,7 @@ bool StandardOutputIsTheTerminal() {
   return ::isatty(STDOUT_FILENO) == 1 && ::tcgetsid(STDOUT_FILENO) == ::getsid(0);
 }
 
-int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body,
+int RunInRealTerminal(const std::string& programName, Speaker& speaker, const std::function<int(Console&)>& body,
                       const EndExplainer& explain) {
   // A write to a pipe whose reader has gone (a printout, or the failure line, on standard
   // output), or beyond the file size limit, fails like any other write instead of killing the
@@ -71,7 +70,6 @@ int RunInRealTerminal(const std::string& programName, const std::function<int(Co
     return kNoTerminalExitCode;
   }
   terminal->TakeOver();
-  RealSpeaker speaker;
   Console console(*terminal, speaker);
   try {
     const int code = body(console);

@@ -24,11 +24,12 @@ struct EarlyEnd {
 // program does not know, which then goes on unhandled once the terminal is given back.
 using EndExplainer = std::function<std::optional<EarlyEnd>(std::exception_ptr)>;
 
-// Runs `body` on a console in the real terminal and gives the exit code: body's own after a
-// normal end; after an exception that `explain` knows, its code (its line shown on the screen,
-// then on standard output, and its sentence on standard error, once the terminal is given
-// back); 255 after Ctrl-Break. Without a controlling terminal it says so and gives 1.
-int RunInRealTerminal(const std::string& programName, const std::function<int(Console&)>& body,
+// Runs `body` on a console in the real terminal, sounding through `speaker`, and gives the exit
+// code: body's own after a normal end; after an exception that `explain` knows, its code (its
+// line shown on the screen, then on standard output, and its sentence on standard error, once
+// the terminal is given back); 255 after Ctrl-Break. Without a controlling terminal it says so
+// and gives 1.
+int RunInRealTerminal(const std::string& programName, Speaker& speaker, const std::function<int(Console&)>& body,
                       const EndExplainer& explain);
 
 // The text of a screen's rows, blanks at their ends dropped, up to its last row with text: what

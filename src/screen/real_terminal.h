@@ -12,6 +12,7 @@
 #include "screen/key_decoder.h"
 #include "screen/renderer.h"
 #include "screen/terminal.h"
+#include "screen/terminal_modes.h"
 
 namespace cheatfolio {
 
@@ -56,8 +57,5 @@ class RealTerminal : public Terminal {
   std::optional<ScreenImage> last_;  // the last screen presented, to draw again after a resize
   bool restored_ = false;
 };
-
-// Writes all of `bytes` to a descriptor, as far as it takes them.
-void WriteFully(int fd, std::string_view bytes);
 
 }  // namespace cheatfolio

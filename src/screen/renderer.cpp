@@ -1,6 +1,7 @@
 #include "screen/renderer.h"
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "codepage/cp437.h"
@@ -82,29 +83,40 @@ std::string BackgroundCode(ColourMode mode, int bg) {
   return std::to_string(40 + kPcToAnsi[static_cast<std::size_t>(bg & 7)]);
 }
 
-// The notice cut into lines of the terminal's width at blanks.
-std::vector<std::string> WrapWords(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  if (width <= 0) return lines;
-  const auto limit = static_cast<std::size_t>(width);
+// One paragraph of the notice cut into lines of the terminal's width at blanks.
+void WrapParagraph(std::string_view text, std::size_t limit, std::vector<std::string>& lines) {
   std::string line;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(start, end - start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.size() + 1 + word.size() > limit) {
       lines.push_back(line);
       line.clear();
     }
-    line += (line.empty() ? "" : " ") + word;
+    if (!line.empty()) line += ' ';
+    line += word;
     while (line.size() > limit) {
       lines.push_back(line.substr(0, limit));
       line.erase(0, limit);
     }
   }
   if (!line.empty()) lines.push_back(line);
+}
+
+// The notice cut into lines of the terminal's width; each paragraph (after a line break) starts
+// a line of its own.
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return lines;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    WrapParagraph(text.substr(start, end - start), static_cast<std::size_t>(width), lines);
+    start = end + 1;
+  }
   return lines;
 }
 
@@ -121,9 +133,12 @@ ColourMode ColourModeFor(std::string_view term, std::string_view colourTerm) {
 int Xterm256Index(int pcColour) { return kXterm256[static_cast<std::size_t>(pcColour & 15)]; }
 
 std::string TooSmallNotice(TerminalSize size) {
+  // Most terminals open at 80 x 24, one row short.
+  const bool oneRowShort = size.columns >= kScreenColumns && size.rows == kScreenRows - 1;
   return "Cheatfolio needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
          std::to_string(kScreenRows) + "; this one is " + std::to_string(size.columns) + " x " +
-         std::to_string(size.rows) + ".";
+         std::to_string(size.rows) + ".\n" +
+         (oneRowShort ? "Make the window one row taller." : "Make the window larger.");
 }
 
 void Renderer::ForgetTerminalState() {

@@ -30,7 +30,9 @@ struct TerminalSize {
 // True when the terminal has room for the whole screen; otherwise it shows the too-small notice.
 constexpr bool FitsScreen(TerminalSize size) { return size.columns >= kScreenColumns && size.rows >= kScreenRows; }
 
-// "Cheatfolio needs a terminal of at least 80 x 25; this one is 70 x 20."
+// What the terminal shows while it is too small, in two paragraphs: "Cheatfolio needs a terminal
+// of at least 80 x 25; this one is 70 x 20.", a line break, and what to do: "Make the window one
+// row taller." when only one row is missing, otherwise "Make the window larger."
 std::string TooSmallNotice(TerminalSize size);
 
 // Keeps a copy of what the terminal shows and gives, for each new screen, only what changed.

@@ -1,6 +1,9 @@
 #include "screen/program_runner.h"
 #include "setup/prnsetup.h"
+#include "sound/real_speaker.h"
 
 int main() {
-  return cheatfolio::RunInRealTerminal("prnsetup", cheatfolio::RunPrinterSetup, cheatfolio::ExplainPrnsetupEnd);
+  cheatfolio::MachineSpeaker speaker;
+  return cheatfolio::RunInRealTerminal("prnsetup", speaker, cheatfolio::RunPrinterSetup,
+                                       cheatfolio::ExplainPrnsetupEnd);
 }

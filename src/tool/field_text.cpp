@@ -1,12 +1,9 @@
 #include "tool/field_text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <vector>
 
 #include "codepage/cp437.h"
+#include "codepage/utf8.h"
 
 namespace cheatfolio {
 
@@ -14,43 +11,8 @@ namespace {
 
 constexpr char kReplacement = '?';
 
-// Decodes UTF-8 with the C library's converter, which refuses overlong forms, surrogates and
-// anything past U+10FFFF. A byte that cannot start or continue a character becomes nothing, and
-// `bad` is set; decoding goes on after it.
-std::vector<char32_t> DecodeUtf8(std::string_view utf8, bool& bad) {
-  std::vector<char32_t> characters;
-  const iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    bad = true;
-    return characters;
-  }
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  while (inLeft > 0) {
-    char out[256];
-    char* outPtr = out;
-    std::size_t outLeft = sizeof out;
-    const std::size_t result = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    const std::size_t produced = sizeof out - outLeft;
-    for (std::size_t i = 0; i + 4 <= produced; i += 4) {
-      const auto byte = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(out[i + k])); };
-      characters.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
-    }
-    if (result == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // EILSEQ (not UTF-8) or EINVAL (cut short at the end): skip one byte and go on.
-      bad = true;
-      characters.push_back(0xFFFD);
-      ++in;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
-  return characters;
-}
-
 std::optional<std::uint8_t> StoredByteOf(char32_t character) {
   if (character == 0) return 0;
-  if (character == 0xFFFD) return std::nullopt;
   return UnicodeToCp437(character);
 }
 
@@ -73,14 +35,20 @@ std::optional<std::string> Utf8ToField(std::string_view utf8) {
 }
 
 std::string Utf8ToFieldLossy(std::string_view utf8, bool& replaced) {
-  bool bad = false;
   std::string stored;
-  for (const char32_t character : DecodeUtf8(utf8, bad)) {
-    const auto code = StoredByteOf(character);
-    stored += code ? static_cast<char>(*code) : kReplacement;
-    if (!code) replaced = true;
+  while (!utf8.empty()) {
+    const Utf8Character next = DecodeUtf8InWholeText(utf8);
+    const std::optional<std::uint8_t> code =
+        next.kind == Utf8Character::Kind::kCharacter ? StoredByteOf(next.character) : std::nullopt;
+    if (code) {
+      stored += static_cast<char>(*code);
+    } else {
+      // One "?" for a character without a form, one for each byte that is not UTF-8.
+      stored.append(next.kind == Utf8Character::Kind::kCharacter ? 1 : next.length, kReplacement);
+      replaced = true;
+    }
+    utf8.remove_prefix(next.length);
   }
-  if (bad) replaced = true;
   return stored;
 }
 

@@ -1,8 +1,9 @@
 // Two real cheatfolio programs started at one moment in one folder, each on a terminal of its
-// own, round after round: one is refused before it touches a file, the other edits a game and
-// saves it, and the collection afterwards holds exactly that change.
+// own, round after round: one is refused before it touches a file, the other deletes a game,
+// and the collection afterwards holds exactly that change.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -26,9 +27,14 @@ using testing::ScratchFolder;
 using testing::StartGate;
 
 constexpr const char* kProgram = CHEATFOLIO_PROGRAM;
-constexpr int kRounds = 12;  // each round takes about 1.6 s, most of it the cues of the edit flow
 constexpr std::string_view kEsc = "\x1b";
-constexpr std::string_view kAltE = "\x1b" "e";
+constexpr std::string_view kAltD = "\x1b" "d";
+// In name order, and no two neighbours with a letter in the same place: once the first is
+// deleted, the next one's name reaches the terminal whole, as the changed cells of the list's
+// first row. A round deletes one; the last stays.
+constexpr std::array kNames = {"ALIEN",  "BOMBER", "CASTLE", "DIGDUG", "ELITE",    "FROGGER", "GALAXIAN",
+                               "HUNTER", "IKARI",  "JOUST",  "KLAX",   "LEMMINGS", "MARBLE"};
+constexpr int kRounds = static_cast<int>(kNames.size()) - 1;
 
 // The failure line of a refused run as this build writes it (its location is the lock's place in
 // the program): found by starting a run here while the collection is held.
@@ -55,19 +61,16 @@ std::set<std::string> FolderEntries() {
   return names;
 }
 
-// From the title screen: edits the first game (ALIEN), gives it `company`, leaves both pages as
-// they are, saves, and leaves the program. Each step waits for its text on the terminal (none:
-// types at once), then types its keys; an Esc is always the last key of its step, so that it
-// arrives alone rather than as the start of an Alt chord.
-::testing::AssertionResult EditFirstCompany(PtyProcess& program, const std::string& company) {
-  const std::string answers = "\r" + company + "\r\r\r";  // name, company, type, systems
+// From the title screen: deletes the first game, `first`, and leaves the program once the list
+// shows `next` in its place. Each step waits for its text on the terminal, then types its keys;
+// an Esc is always the last key of its step, so that it arrives alone rather than as the start
+// of an Alt chord. A delete sounds no cue: a round takes only the start and exit cues' time.
+::testing::AssertionResult DeleteFirstGame(PtyProcess& program, const std::string& first, const std::string& next) {
   const std::pair<std::string_view, std::string_view> steps[] = {
-      {"v1.0", "x"},    {"ALIEN", kAltE},       {"edit:", "y"}, {"Editing", answers},
-      {"codes.", "x"},  {"", kEsc},             {"Description", "x"}, {"", kEsc},
-      {"Y-n", "y"},     {"ALIEN", kEsc},
+      {"v1.0", "x"}, {first, kAltD}, {"delete:", "y"}, {next, kEsc},
   };
   for (const auto& [text, keys] : steps) {
-    if (!text.empty() && !program.WaitForText(text)) {
+    if (!program.WaitForText(text)) {
       return ::testing::AssertionFailure() << "the program never showed \"" << text << "\"";
     }
     program.Type(keys);
@@ -77,7 +80,7 @@ std::set<std::string> FolderEntries() {
 
 TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
   ScratchFolder folder;
-  std::vector<GameRecord> games = testing::NamedGames({"ALIEN", "PONG", "ZORK"});
+  std::vector<GameRecord> games = testing::NamedGames({kNames.begin(), kNames.end()});
   testing::WriteGameFile(kGameFileName, games);
   testing::WriteBytes(kConfigFileName, "printout.txt\r\n");
   const std::string refusal = RefusalLine();
@@ -107,12 +110,11 @@ TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
     EXPECT_EQ(refusal + "\r\ncheatfolio: another cheatfolio is using this collection.\n", refused->StandardError());
     ASSERT_FALSE(running->Ended()) << "both runs ended";
 
-    const std::string company = "ROUND " + std::to_string(round);
-    ASSERT_TRUE(EditFirstCompany(*running, company));
+    const auto index = static_cast<std::size_t>(round);
+    ASSERT_TRUE(DeleteFirstGame(*running, kNames[index - 1], kNames[index]));
     EXPECT_EQ(0, running->WaitForEnd()) << running->StandardError();
-    // The edited game holds its new company; every other byte, of it and of the others, is as
-    // it was.
-    games[0].Company.Assign(company);
+    // The games after the deleted one, every byte as it was.
+    games.erase(games.begin());
     std::string expected;
     for (const GameRecord& game : games) expected.append(reinterpret_cast<const char*>(&game), sizeof game);
     ASSERT_EQ(expected, ReadBytes(kGameFileName));

@@ -27,6 +27,8 @@
 #include "db/record_file.h"
 #include "db/text_file.h"
 #include "screen/furniture.h"
+#include "screen/terminal_modes.h"
+#include "screen/terminal_signals.h"
 #include "support/pty_run.h"
 
 namespace cheatfolio {
@@ -155,6 +157,27 @@ TEST(ProgramRunner, AnEndingSignalGivesTheTerminalBackAndStillEndsTheProgram) {
   }
 }
 
+// The terminal, for the hook below: a hook is a plain function and reaches it no other way.
+int hookTerminal = -1;
+void MarkTheTerminal() { WriteFully(hookTerminal, "[hook]"); }
+
+// What else must stop at once when a signal ends the program (a tone) is stopped by the hook
+// set at start-up: in the handler, before the terminal is given back. No other end calls it.
+TEST(ProgramRunner, AnEndingSignalCallsTheHookBeforeGivingTheTerminalBack) {
+  const auto waitWithTheHook = [](Console& console) {
+    hookTerminal = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    SetEndingSignalHook(MarkTheTerminal);
+    for (;;) console.GetKey();
+    return 0;
+  };
+  const PtyRun ended = RunInPty(waitWithTheHook, "", SIGTERM);
+  EXPECT_EQ(ended.signal, SIGTERM);
+  EXPECT_TRUE(EndsWith(ended.terminal, "[hook]" + std::string(kGiveBack))) << ended.terminal;
+  const PtyRun broken = RunInPty(waitWithTheHook, "\x03");
+  EXPECT_EQ(broken.exitCode, kBreakExitCode);
+  EXPECT_EQ(broken.terminal.find("[hook]"), std::string::npos) << broken.terminal;
+}
+
 TEST(ProgramRunner, AWriteToAClosedPipeIsAFailureNotASilentDeath) {
   // Printouts go to standard output; when that is a pipe whose reader has gone, the write must
   // fail like any other (and the terminal be given back), not kill the program with SIGPIPE.
@@ -203,7 +226,7 @@ TEST(ProgramRunner, WithoutATerminalSaysSoAndReturns1) {
   if (child == 0) {
     ::setsid();  // no controlling terminal any more
     ::dup2(err[1], STDERR_FILENO);
-    ::_exit(RunInRealTerminal("prog", [](Console&) { return 0; }, ExplainFileFailures));
+    ::_exit(testing::RunAsMainDoes([](Console&) { return 0; }, ExplainFileFailures));
   }
   ::close(err[1]);
   int status = 0;
@@ -278,7 +301,23 @@ struct Job {
   std::string modesBefore;
   int told = -1;  // the read end of the pipe the program's TellTheTest writes to
   bool stuck = false;  // a step waited in vain: the steps after it are left out
+  // The keys typed that the program has not been seen to read, and how much it had read of any
+  // file when the first of them was typed.
+  std::size_t typedUnread = 0;
+  long long readBeforeTyping = 0;
 };
+
+// How many bytes `pid` has read so far, from any file (the rchar of /proc/PID/io).
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string field;
+  long long count = 0;
+  while (io >> field >> count) {
+    if (field == "rchar:") return count;
+  }
+  ADD_FAILURE() << "no count of the bytes read in /proc/" << pid << "/io";
+  return -1;
+}
 
 int tellTheTest = -1;
 void TellTheTest() { [[maybe_unused]] const ssize_t n = ::write(tellTheTest, "!", 1); }
@@ -316,7 +355,11 @@ JobStep WaitFor(std::string text) {
 const JobStep kStarted = WaitFor("\x1b[?25");
 
 JobStep Type(std::string keys) {
-  return [keys](Job& job) { EXPECT_EQ(::write(job.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); };
+  return [keys](Job& job) {
+    if (job.typedUnread == 0) job.readBeforeTyping = BytesRead(job.program);
+    job.typedUnread += keys.size();
+    EXPECT_EQ(::write(job.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  };
 }
 
 JobStep Signal(int signal) {
@@ -334,19 +377,16 @@ JobStep Pause(int milliseconds) {
   return [milliseconds](Job&) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
 }
 
-// Until the program has read all that was typed (the terminal's input queue is empty). Typed
-// bytes reach that queue a moment after they are written, so the look starts a little later.
+// Until the program has read all that was typed: it waits at a key with nothing else to read,
+// so the bytes it has read grow by those typed and no more.
 const JobStep kAllRead = [](Job& job) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const int terminal = ::open(::ptsname(job.master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(terminal, 0);
-  int waiting = 1;
+  const long long expected = job.readBeforeTyping + static_cast<long long>(job.typedUnread);
   const auto deadline = Clock::now() + kPatience;
-  while (::ioctl(terminal, FIONREAD, &waiting) == 0 && waiting > 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ::close(terminal);
-  EXPECT_EQ(waiting, 0);
+  while (BytesRead(job.program) < expected && Clock::now() < deadline) ReadSome(job, std::chrono::milliseconds(1));
+  job.stuck = BytesRead(job.program) != expected;
+  EXPECT_FALSE(job.stuck) << "the program read " << BytesRead(job.program) - job.readBeforeTyping << " bytes of "
+                          << job.typedUnread << " typed";
+  job.typedUnread = 0;
 };
 
 const JobStep kTold = [](Job& job) {
@@ -422,7 +462,7 @@ JobRun RunAsJob(unsigned short columns, unsigned short rows, const std::function
       ::setenv("TERM", "xterm", 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
       setup();
-      ::_exit(RunInRealTerminal("prog", body, [](std::exception_ptr) { return std::optional<EarlyEnd>{}; }));
+      ::_exit(testing::RunAsMainDoes(body, [](std::exception_ptr) { return std::optional<EarlyEnd>{}; }));
     }
     ::close(told[1]);
     ::setpgid(program, program);

@@ -87,16 +87,34 @@ TEST(Renderer, ShowsANoticeWhileTheTerminalIsTooSmall) {
   renderer.Frame(screen, kExact);
   EXPECT_EQ(renderer.Frame(screen, {70, 20}),
             "\x1b[?25l\x1b[0m\x1b[2J" + Cup(1, 1) +
-                "Cheatfolio needs a terminal of at least 80 x 25; this one is 70 x 20.");
+                "Cheatfolio needs a terminal of at least 80 x 25; this one is 70 x 20." + Cup(2, 1) +
+                "Make the window larger.");
   EXPECT_EQ(renderer.Frame(screen, {70, 20}), "");
-  // Narrower than the notice: it is wrapped at blanks.
+  // Narrower than the notice: it is wrapped at blanks, and what to do starts a row of its own.
   EXPECT_EQ(renderer.Frame(screen, {30, 10}), "\x1b[0m\x1b[2J" + Cup(1, 1) + "Cheatfolio needs a terminal of" +
                                                   Cup(2, 1) + "at least 80 x 25; this one is" + Cup(3, 1) +
-                                                  "30 x 10.");
-  EXPECT_EQ(renderer.Frame(screen, {80, 24}).substr(0, 8), "\x1b[0m\x1b[2J");
+                                                  "30 x 10." + Cup(4, 1) + "Make the window larger.");
+  // The size most terminals open at.
+  EXPECT_EQ(renderer.Frame(screen, {80, 24}),
+            "\x1b[0m\x1b[2J" + Cup(1, 1) + "Cheatfolio needs a terminal of at least 80 x 25; this one is 80 x 24." +
+                Cup(2, 1) + "Make the window one row taller.");
   // Large enough again: the whole screen, the cursor shown again.
   const std::string full = FirstFrame(0, 0, "93;44", "37;40");
   EXPECT_EQ(renderer.Frame(screen, kExact), full.substr(std::string("\x1b[?25l").size()));
+}
+
+// One row taller only where that is all that is missing.
+TEST(Renderer, TheNoticeSaysWhatToDo) {
+  const std::pair<TerminalSize, std::string> cases[] = {
+      {{80, 24}, "this one is 80 x 24.\nMake the window one row taller."},
+      {{132, 24}, "this one is 132 x 24.\nMake the window one row taller."},
+      {{80, 23}, "this one is 80 x 23.\nMake the window larger."},
+      {{79, 25}, "this one is 79 x 25.\nMake the window larger."},
+      {{79, 24}, "this one is 79 x 24.\nMake the window larger."},
+  };
+  for (const auto& [size, end] : cases) {
+    EXPECT_EQ(TooSmallNotice(size), "Cheatfolio needs a terminal of at least 80 x 25; " + end);
+  }
 }
 
 TEST(Renderer, ColourModes) {

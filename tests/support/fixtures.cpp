@@ -28,7 +28,7 @@ GameRecord MakeGame(const GameFields& fields) {
   return record;
 }
 
-std::vector<GameRecord> NamedGames(std::initializer_list<std::string> names) {
+std::vector<GameRecord> NamedGames(const std::vector<std::string>& names) {
   std::vector<GameRecord> games;
   for (const std::string& name : names) {
     games.push_back(MakeGame({name, "Maker of " + name, "Arcade", "PC", {}, {}}));

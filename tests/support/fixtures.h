@@ -22,7 +22,7 @@ struct GameFields {
 
 GameRecord MakeGame(const GameFields& fields);
 // Games named by the given names, with a company, type and systems made from each name.
-std::vector<GameRecord> NamedGames(std::initializer_list<std::string> names);
+std::vector<GameRecord> NamedGames(const std::vector<std::string>& names);
 // `count` games named "GAME 0001" and so on, in name order.
 std::vector<GameRecord> NumberedGames(int count);
 

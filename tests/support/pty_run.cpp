@@ -11,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 
+#include "sound/real_speaker.h"
+
 namespace cheatfolio::testing {
 
 namespace {
@@ -50,7 +52,7 @@ PtyRun RunInPty(const std::function<int(Console&)>& body, const EndExplainer& ex
   if (child == 0) {
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
-    ::_exit(RunInRealTerminal("prog", body, explain));
+    ::_exit(RunAsMainDoes(body, explain));
   }
   ::close(out[1]);
   ::close(err[1]);
@@ -89,6 +91,11 @@ PtyRun RunInPty(const std::function<int(Console&)>& body, const EndExplainer& ex
   ::close(err[0]);
   ::close(master);
   return run;
+}
+
+int RunAsMainDoes(const std::function<int(Console&)>& body, const EndExplainer& explain) {
+  MachineSpeaker speaker;
+  return RunInRealTerminal("prog", speaker, body, explain);
 }
 
 std::string Drain(int fd) {

@@ -36,6 +36,10 @@ struct PtyScript {
   std::function<void(const std::string&)> beforeKeys;
 };
 
+// Runs `body` as the programs' mains do, as a program named "prog": in the real terminal, with
+// the machine's speaker.
+int RunAsMainDoes(const std::function<int(Console&)>& body, const EndExplainer& explain);
+
 // Everything left to read on `fd`, up to its end.
 std::string Drain(int fd);
 

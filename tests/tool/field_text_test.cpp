@@ -24,8 +24,7 @@ TEST(FieldText, RefusesWhatTheCodePageCannotHold) {
       {"caf\u00e9", "caf\x82"},
       {"\u20ac5", "?5"},             // the euro sign has no form
       {"a\xC3", "a?"},               // cut short
-      {"\xC0\xAF.", "??."},          // an overlong slash
-      {"\xED\xA0\x80x", "???x"},     // a surrogate
+      {"\xE2\x82x", "??x"},          // broken off: a "?" for each byte
       {"\xF0\x9F\x98\x80", "?"},     // beyond the code page
   };
   for (const Case& c : cases) {

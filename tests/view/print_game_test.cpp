@@ -49,23 +49,8 @@ int CountLines(const std::string& text) {
   return lines;
 }
 
-TEST(PrintGame, BothPagesEmpty) {
-  const std::string expected =
-      "From Cheatfolio V1 - your own cheat code collection: Doom\r\n"
-      "by id Software, a Shooter game on PC\r\n"
-      "\r\n"
-      "Codes: \r\n"
-      "\r\n"
-      "\r\n"
-      "Description: \r\n"
-      "\r\n"
-      "\r\n"
-      "End of file.\r\n" +
-      Blank(55);
-  EXPECT_EQ(PrintedTo(MakeGame({"Doom", "id Software", "Shooter", "PC", {}, {}})), expected);
-}
-
-TEST(PrintGame, BothPagesFull) {
+// The two lines of the fields, each page up to its last used line, and empty lines up to 65.
+TEST(PrintGame, PagesUpToTheirLastUsedLinePaddedTo65Lines) {
   std::vector<std::string> codes, description;
   std::string codeLines, descriptionLines;
   for (int line = 1; line <= 25; ++line) {
@@ -74,51 +59,67 @@ TEST(PrintGame, BothPagesFull) {
     codeLines += "code " + std::to_string(line) + "\r\n";
     descriptionLines += "text " + std::to_string(line) + "\r\n";
   }
-  const std::string expected =
-      "From Cheatfolio V1 - your own cheat code collection: Full\r\n"
-      "by Maker, a Puzzle game on C64\r\n"
-      "\r\n"
-      "Codes: \r\n"
-      "\r\n" +
-      codeLines +
-      "\r\n"
-      "Description: \r\n"
-      "\r\n" +
-      descriptionLines +
-      "\r\n"
-      "End of file.\r\n" +
-      Blank(5);
-  const std::string printed = PrintedTo(MakeGame({"Full", "Maker", "Puzzle", "C64", codes, description}));
-  EXPECT_EQ(printed, expected);
-  EXPECT_EQ(CountLines(printed), 65);
-}
+  // Lines 1 to 24 are empty: they print as 24 empty lines before line 25. The bytes an earlier,
+  // longer text left behind a line's length are not printed.
+  std::vector<std::string> lastCodeLine(25);
+  lastCodeLine[24] = "last";
+  GameRecord late = MakeGame({"Late", "Co", "RPG", "NES", lastCodeLine, {"one", "two"}});
+  late.Description.Line(2).Assign("t");
 
-// Lines 1 to 24 are empty: they print as 24 empty lines before line 25. The bytes an earlier,
-// longer text left behind a line's length are not printed.
-TEST(PrintGame, OnlyLastCodeLine) {
-  std::vector<std::string> codes(25);
-  codes[24] = "last";
-  GameRecord game = MakeGame({"Late", "Co", "RPG", "NES", codes, {"one", "two"}});
-  game.Description.Line(2).Assign("t");
-  const std::string expected =
-      "From Cheatfolio V1 - your own cheat code collection: Late\r\n"
-      "by Co, a RPG game on NES\r\n"
-      "\r\n"
-      "Codes: \r\n"
-      "\r\n" +
-      Blank(24) +
-      "last\r\n"
-      "\r\n"
-      "Description: \r\n"
-      "\r\n"
-      "one\r\n"
-      "t\r\n"
-      "\r\n"
-      "End of file.\r\n" +
-      Blank(28);
-  const std::string printed = PrintedTo(game);
-  EXPECT_EQ(printed, expected);
-  EXPECT_EQ(CountLines(printed), 65);
+  struct Case {
+    const char* what;
+    GameRecord game;
+    std::string printout;
+  };
+  const Case cases[] = {
+      {"both pages empty", MakeGame({"Doom", "id Software", "Shooter", "PC", {}, {}}),
+       "From Cheatfolio V1 - your own cheat code collection: Doom\r\n"
+       "by id Software, a Shooter game on PC\r\n"
+       "\r\n"
+       "Codes: \r\n"
+       "\r\n"
+       "\r\n"
+       "Description: \r\n"
+       "\r\n"
+       "\r\n"
+       "End of file.\r\n" +
+           Blank(55)},
+      {"both pages full", MakeGame({"Full", "Maker", "Puzzle", "C64", codes, description}),
+       "From Cheatfolio V1 - your own cheat code collection: Full\r\n"
+       "by Maker, a Puzzle game on C64\r\n"
+       "\r\n"
+       "Codes: \r\n"
+       "\r\n" +
+           codeLines +
+           "\r\n"
+           "Description: \r\n"
+           "\r\n" +
+           descriptionLines +
+           "\r\n"
+           "End of file.\r\n" +
+           Blank(5)},
+      {"only the last code line", late,
+       "From Cheatfolio V1 - your own cheat code collection: Late\r\n"
+       "by Co, a RPG game on NES\r\n"
+       "\r\n"
+       "Codes: \r\n"
+       "\r\n" +
+           Blank(24) +
+           "last\r\n"
+           "\r\n"
+           "Description: \r\n"
+           "\r\n"
+           "one\r\n"
+           "t\r\n"
+           "\r\n"
+           "End of file.\r\n" +
+           Blank(28)},
+  };
+  for (const Case& c : cases) {
+    const std::string printed = PrintedTo(c.game);
+    EXPECT_EQ(printed, c.printout) << c.what;
+    EXPECT_EQ(CountLines(printed), 65) << c.what;
+  }
 }
 
 TEST(PrintGame, FieldsAsStored) {

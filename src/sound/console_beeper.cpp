@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "screen/real_speaker.h"
+#include "sound/real_speaker.h"
 
 namespace cheatfolio {
 

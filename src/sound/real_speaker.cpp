@@ -1,4 +1,4 @@
-#include "screen/real_speaker.h"
+#include "sound/real_speaker.h"
 
 #include <time.h>
 
@@ -41,7 +41,10 @@ SoundClock& MachineClock() {
   return clock;
 }
 
-RealSpeaker::RealSpeaker() : RealSpeaker(MachineSoundDevices(), MachineClock()) {}
+MachineSpeaker::MachineSpeaker()
+    : RealSpeaker(MachineSoundDevices(), MachineClock()), before_(SetEndingSignalHook(SilenceConsoleSpeakerNow)) {}
+
+MachineSpeaker::~MachineSpeaker() { SetEndingSignalHook(before_); }
 
 RealSpeaker::RealSpeaker(SoundDevices devices, SoundClock& clock) : devices_(std::move(devices)), clock_(clock) {}
 

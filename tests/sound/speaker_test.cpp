@@ -1,7 +1,7 @@
 // The real speaker with its devices replaced: each cue rendered into a buffer and measured as a
 // signal (pitch, length, fades, phase, spectrum), the clock that pauses keep, and which device
 // the speaker falls back to when the ones before it are missing.
-#include "screen/real_speaker.h"
+#include "sound/real_speaker.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +356,21 @@ TEST(SpeakerChoice, TheMachinesSoundSystemOpensQuietlyAndAtOnce) {
   EXPECT_EQ(0, std::ftell(captured));
   std::fclose(captured);
   EXPECT_LT(took, 300ms);
+}
+
+void EarlierHook() {}
+
+// The programs' speaker puts the console speaker's silencer in the way of the signals that end
+// the program for as long as it lives, and then the hook there was before it back.
+TEST(SpeakerChoice, TheMachineSpeakerSilencesTheConsoleSpeakerOnAnEndingSignalWhileItLives) {
+  const EndingSignalHook outside = SetEndingSignalHook(EarlierHook);
+  {
+    const MachineSpeaker speaker;
+    const EndingSignalHook installed = SetEndingSignalHook(nullptr);
+    EXPECT_EQ(installed, &SilenceConsoleSpeakerNow);
+    SetEndingSignalHook(installed);
+  }
+  EXPECT_EQ(SetEndingSignalHook(outside), &EarlierHook);
 }
 
 }  // namespace

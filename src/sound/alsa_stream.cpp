@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "screen/real_speaker.h"
+#include "sound/real_speaker.h"
 
 namespace cheatfolio {
 

@@ -10,8 +10,9 @@
 #include <memory>
 #include <span>
 
-#include "screen/square_wave.h"
 #include "screen/terminal.h"
+#include "screen/terminal_signals.h"
+#include "sound/square_wave.h"
 
 namespace cheatfolio {
 
@@ -73,7 +74,6 @@ class RealSpeaker : public Speaker {
   // How long a console speaker tone may outlast its pause before the device ends it itself.
   static constexpr int kBeeperGuardMilliseconds = 1000;
 
-  RealSpeaker();  // the machine's devices and clock
   RealSpeaker(SoundDevices devices, SoundClock& clock);
   ~RealSpeaker() override;
   RealSpeaker(const RealSpeaker&) = delete;
@@ -102,5 +102,17 @@ class RealSpeaker : public Speaker {
 // Switches the console speaker off. Async-signal-safe (one ioctl), for the handlers of the
 // signals that end the program; does nothing when no console speaker is open.
 void SilenceConsoleSpeakerNow();
+
+// The speaker of the programs: RealSpeaker on the machine's devices and clock. While it lives,
+// a signal that ends the program switches the console speaker off before the terminal is given
+// back, so that a tone does not sound on after the program until the device's guard ends it.
+class MachineSpeaker : public RealSpeaker {
+ public:
+  MachineSpeaker();
+  ~MachineSpeaker() override;
+
+ private:
+  EndingSignalHook before_;
+};
 
 }  // namespace cheatfolio

@@ -1,4 +1,4 @@
-#include "screen/square_wave.h"
+#include "sound/square_wave.h"
 
 #include <algorithm>
 #include <cmath>

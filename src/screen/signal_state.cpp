@@ -1,0 +1,7 @@
+#include "screen/signal_state.h"
+
+namespace cheatfolio {
+
+constinit SignalState signalState{};
+
+}  // namespace cheatfolio

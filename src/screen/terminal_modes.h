@@ -1,0 +1,32 @@
+// The terminal as the program uses it (raw modes on the alternate screen) and the giving back
+// of it as it was found, which a signal handler may do at any moment.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace cheatfolio {
+
+// Alternate screen; save xterm's "Alt sends ESC" setting and turn it on; autowrap off so that
+// writing the bottom-right cell cannot scroll the terminal.
+inline constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[?7l";
+// Reset colours, show the cursor, autowrap on, the Alt setting back, leave the alternate screen.
+// Fixed in advance so that a signal handler can write it as it stands.
+inline constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
+
+// The modes the program reads keys and draws in, made from those the terminal was found in.
+// `interruptSignals`: the interrupt character raises SIGINT (Ctrl-Break) rather than arriving as
+// its byte.
+termios RawModes(const termios& saved, bool interruptSignals);
+
+// Gives the taken terminal back: kGiveBack and the modes it was found in; nothing when it is not
+// taken. Async-signal-safe.
+void GiveBack();
+// Takes it again after a stop: the raw modes and kTakeOver. Async-signal-safe.
+void TakeAgain();
+
+// Writes all of `bytes` to a descriptor, as far as it takes them. Async-signal-safe.
+void WriteFully(int fd, std::string_view bytes);
+
+}  // namespace cheatfolio
