@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "db/copy_mark.h"
 #include "db/durable_io.h"
@@ -124,7 +123,9 @@ void ReplacedFileCloser::CloseLater(int fd) {
   pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
     thread_ = std::thread([fd] { Sys().close(fd); });
-  } catch (const std::system_error&) {
+  } catch (...) {
+    // No thread to be had (no memory for one, a limit on threads): the change is made all the
+    // same, and the close happens here.
     Sys().close(fd);
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -28,8 +28,9 @@ const char* WhyNotToEmpty(const struct stat& info) {
   return nullptr;
 }
 
+// Named as it is found, so that the user knows which file to remove.
 void RefuseToEmpty(const RecordFile& file, const char* why, std::source_location where) {
-  RefuseFile(failure::kAccessDenied, file.Name(), FileOp::kCreate, "empty", std::string(why) + "; remove it first",
+  RefuseFile(failure::kAccessDenied, file.NameOnDisk(), FileOp::kCreate, "empty", std::string(why) + "; remove it first",
              where);
 }
 
