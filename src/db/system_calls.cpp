@@ -22,6 +22,8 @@ const SystemCalls kRealCalls = {
     .close = ::close,
     .pread = ::pread,
     .pwrite = ::pwrite,
+    .read = ::read,
+    .write = ::write,
     .copy_file_range = ::copy_file_range,
     .fstat = ::fstat,
     .lstat = ::lstat,
@@ -77,6 +79,8 @@ const SystemCalls kUninterruptedCalls = {
     .close = [](int fd) { return current->close(fd); },
     .pread = kRetried<&SystemCalls::pread>,
     .pwrite = kRetried<&SystemCalls::pwrite>,
+    .read = kRetried<&SystemCalls::read>,
+    .write = kRetried<&SystemCalls::write>,
     .copy_file_range = kRetried<&SystemCalls::copy_file_range>,
     .fstat = kRetried<&SystemCalls::fstat>,
     .lstat = kRetried<&SystemCalls::lstat>,
@@ -99,6 +103,8 @@ const SystemCalls kUninterruptedCalls = {
 const SystemCalls& RealSystemCalls() { return kRealCalls; }
 
 const SystemCalls& Sys() { return kUninterruptedCalls; }
+
+const SystemCalls& SysOnce() { return *current; }
 
 ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) : previous_(current) {
   current = &replacement;

@@ -71,6 +71,14 @@ ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
   return Transfer(Call::kPwrite, size, [&](std::size_t n) { return Real().pwrite(fd, buffer, n, offset); });
 }
 
+ssize_t Read(int fd, void* buffer, std::size_t size) {
+  return Transfer(Call::kRead, size, [&](std::size_t n) { return Real().read(fd, buffer, n); });
+}
+
+ssize_t Write(int fd, const void* buffer, std::size_t size) {
+  return Transfer(Call::kWrite, size, [&](std::size_t n) { return Real().write(fd, buffer, n); });
+}
+
 ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
   return Transfer(Call::kCopyFileRange, size,
                   [&](std::size_t n) { return Real().copy_file_range(in, inOffset, out, outOffset, n, flags); });
@@ -146,6 +154,8 @@ const SystemCalls kFaultyCalls = {
     .close = Close,
     .pread = Pread,
     .pwrite = Pwrite,
+    .read = Read,
+    .write = Write,
     .copy_file_range = CopyFileRange,
     .fstat = Fstat,
     .lstat = Lstat,
@@ -173,7 +183,7 @@ const FaultyCalls* Install(FaultyCalls* calls) {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
-      "open",   "close",     "pread",  "pwrite", "copy_file_range", "fstat",   "lstat",   "fsync",
+      "open",   "close",     "pread",  "pwrite", "read", "write", "copy_file_range", "fstat",   "lstat",   "fsync",
       "fchmod", "fchown",    "ftruncate", "fallocate", "rename", "unlink", "realpath", "flock",
       "opendir", "readdir", "closedir"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Call::kCount));

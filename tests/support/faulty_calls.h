@@ -11,8 +11,9 @@
 namespace cheatfolio::testing {
 
 enum class Call {
-  kOpen, kClose, kPread, kPwrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod, kFchown,
-  kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir, kCount
+  kOpen, kClose, kPread, kPwrite, kRead, kWrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod,
+  kFchown, kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir,
+  kCount
 };
 
 // "pwrite", "copy_file_range" and so on.
