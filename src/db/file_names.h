@@ -10,6 +10,9 @@ inline constexpr const char* kGameFileName = "Game.dat";
 inline constexpr const char* kScratchFileName = "Deter.pee";
 // One text line naming where printouts go; cheatfolio reads it, prnsetup writes it.
 inline constexpr const char* kConfigFileName = "CONFIG.GAM";
+// Beside a file that is replaced by a new one (the collection's real file, the configuration):
+// the new file is built under the old one's name and this, then renamed over it.
+inline constexpr const char* kNewFileSuffix = ".cheatfolio-new";
 // The printer port's name holds at most this many characters; a longer line is cut.
 inline constexpr std::size_t kPrinterPortCapacity = 80;
 
