@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
 
 #include "db/break_check.h"
 #include "db/failure.h"
+#include "db/failure_codes.h"
 #include "db/file_names.h"
 #include "db/record_file.h"
 #include "db/replace_file.h"
@@ -14,6 +16,8 @@
 namespace cheatfolio {
 
 namespace {
+
+constexpr const char* kProgramName = "prnsetup";
 
 bool Exists(const std::string& name) {
   struct stat info {};
@@ -59,7 +63,9 @@ std::optional<EarlyEnd> ExplainPrnsetupEnd(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const FileFailure& failure) {
-    return EarlyEnd{failure.Code(), FailureLine(failure), FailureSentence(failure, "prnsetup")};
+    return EarlyEnd{failure.Code(), FailureLine(failure), FailureSentence(failure, kProgramName)};
+  } catch (const std::bad_alloc&) {
+    return EarlyEnd{failure::kOutOfMemory, OutOfMemoryLine(), OutOfMemorySentence(kProgramName)};
   } catch (...) {
     return std::nullopt;
   }
