@@ -25,8 +25,8 @@ bool Exists(const std::string& name) {
 }
 
 // The configuration is replaced by a whole new file, so that a kill or a power cut leaves it
-// either as it was or complete; where it cannot be (a FIFO, a device, a folder that takes no new
-// file) it is written in place.
+// either as it was or complete; where it cannot be (a FIFO, a device, a file with a second name,
+// a folder that takes no new file) it is written in place.
 void WriteConfig(const std::string& name, const std::string& content) {
   if (ReplaceFile(name, content)) return;
   TextFile config;

@@ -171,7 +171,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
 int RunCheatfolioTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                       std::ostream& err) {
   // Memory run out anywhere, in the parsing of the command line too, ends the command as a file
-  // that cannot be written does, with the collection as it was.
+  // that cannot be written does.
   try {
     return RunCommandLine(args, in, out, err);
   } catch (const std::bad_alloc&) {
