@@ -148,19 +148,23 @@ TEST(ConfigWrite, AKillAtEveryCallLeavesTheOldOrTheNewConfiguration) {
 // A power cut at every flush, on the disk model: the configuration is the old or the new one in
 // every state the disk could be found in, and once prnsetup has ended only the new one.
 TEST(ConfigWrite, APowerCutAtEveryFlushLeavesTheOldOrTheNewConfiguration) {
+  int cuts = 0;
+  int states = 0;
+  int damaged = 0;
   for (const bool existed : {true, false}) {
     SCOPED_TRACE(existed ? "CONFIG.GAM there" : "no CONFIG.GAM");
     ScratchFolder folder;
     if (existed) WriteBytes("CONFIG.GAM", kOld);
     bool ended = false;
-    int states = 0;
     const auto check = [&](const testing::PowerLossDisk& disk) {
+      ++cuts;
       states += disk.ForEachStateAfterPowerCut({"CONFIG.GAM"}, [&](const testing::PowerLossDisk::State& state) {
         const std::string* config = state.at("CONFIG.GAM");
         const bool old = !ended && (existed ? config != nullptr && *config == kOld : config == nullptr);
-        EXPECT_TRUE(old || (config != nullptr && *config == kNew))
-            << (ended ? "after the end, " : "") << "the configuration holds "
-            << (config != nullptr ? "\"" + *config + "\"" : "nothing");
+        if (old || (config != nullptr && *config == kNew)) return;
+        ++damaged;
+        ADD_FAILURE() << (ended ? "after the end, " : "") << "the configuration holds "
+                      << (config != nullptr ? "\"" + *config + "\"" : "nothing");
       });
     };
     FaultyCalls calls;
@@ -169,8 +173,9 @@ TEST(ConfigWrite, APowerCutAtEveryFlushLeavesTheOldOrTheNewConfiguration) {
     EXPECT_EQ(disk.Flushes(), 2) << "the new file and the folder";
     ended = true;
     check(disk);
-    EXPECT_GT(states, 2);
   }
+  std::printf("prnsetup: %d power cuts, %d disk states, %d damaged\n", cuts, states, damaged);
+  EXPECT_GT(states, cuts);
 }
 
 struct InPlaceCase {
