@@ -95,7 +95,7 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
     FinishMarkedCopies();
     if (use == Use::kChange) RemoveLeftovers();
   } catch (const std::bad_alloc&) {
-    throw FileFailure(failure::kHeapOverflow, LocationOf(where), gameFile, FileOp::kOpen, ENOMEM);
+    throw FileFailure(failure::kOutOfMemory, LocationOf(where), gameFile, FileOp::kOpen, ENOMEM);
   }
   open_ = true;
 }
@@ -150,7 +150,7 @@ void Collection::FinishMarkedCopies() {
 }
 
 void Collection::RemoveLeftovers() const {
-  RemoveLeftover(destination_.target + kNeighbourSuffix);
+  RemoveLeftover(destination_.target + kNewFileSuffix);
   RemoveLeftover(destination_.nextScratch);
   RemoveLeftover(destination_.markFile + kPartialMarkSuffix);
 }
@@ -167,7 +167,7 @@ void Collection::RunChange(RecordFile& scratchFile, Step step) {
     Settle(failure, saved, scratchFile);
     throw;
   } catch (const std::bad_alloc&) {
-    FileFailure failure(failure::kHeapOverflow, LocationOf(std::source_location::current()), destination_.name,
+    FileFailure failure(failure::kOutOfMemory, LocationOf(std::source_location::current()), destination_.name,
                         FileOp::kWrite, ENOMEM);
     Settle(failure, saved, scratchFile);
     throw failure;

@@ -118,12 +118,21 @@ void StopOnOsError(bool failed, const std::string& fileName, FileOp op, bool dev
   throw FileFailure(code, LocationOf(where), fileName, op, osError);
 }
 
-std::string FailureLine(const FileFailure& failure) {
+namespace {
+
+std::string LineOf(int code, const std::string& location) {
   char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %s.", failure.Code(),
-                failure.Location().c_str());
+  std::snprintf(text, sizeof text, "Runtime error %03d at %s.", code, location.c_str());
   return text;
 }
+
+}  // namespace
+
+std::string FailureLine(const FileFailure& failure) { return LineOf(failure.Code(), failure.Location()); }
+
+std::string OutOfMemoryLine(std::source_location where) { return LineOf(kOutOfMemory, LocationOf(where)); }
+
+std::string OutOfMemorySentence(const std::string& program) { return program + ": out of memory."; }
 
 namespace {
 

@@ -68,6 +68,11 @@ std::string LocationOf(const std::source_location& where);
 // "Runtime error 002 at 1A2B:0042."
 std::string FailureLine(const FileFailure& failure);
 
+// The failure line and the sentence of a program that ran out of memory, learnt at `where`.
+// They name no file: a program may run out of memory anywhere.
+std::string OutOfMemoryLine(std::source_location where = std::source_location::current());
+std::string OutOfMemorySentence(const std::string& program);
+
 // One plain sentence for the user: which file and what went wrong. Each program adds what to do
 // about its own files. The name is shown escaped (EscapedName): it may come from a file that
 // travelled with the collection.

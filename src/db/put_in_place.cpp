@@ -59,7 +59,7 @@ bool ReplaceThroughNeighbour(RecordFile& gameFile, const RecordFile& scratchFile
                              off_t newSize, const Destination& destination, ReplacedFileCloser& closer,
                              Saved& saved) {
   const std::string& name = destination.name;
-  const std::string neighbour = destination.target + kNeighbourSuffix;
+  const std::string neighbour = destination.target + kNewFileSuffix;
   // One left by a run that stopped half-way was never put in place.
   if (Sys().unlink(neighbour.c_str()) != 0 && errno != ENOENT) {
     if (CannotMoveThere(errno)) return false;

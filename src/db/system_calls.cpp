@@ -23,6 +23,8 @@ const SystemCalls kRealCalls = {
     .close = ::close,
     .pread = ::pread,
     .pwrite = ::pwrite,
+    .read = ::read,
+    .write = ::write,
     .copy_file_range = ::copy_file_range,
     .fstat = ::fstat,
     .lstat = ::lstat,
@@ -38,7 +40,6 @@ const SystemCalls kRealCalls = {
     .opendir = ::opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,
-    .read = ::read,
     .lgetxattr = ::lgetxattr,
     .fgetxattr = ::fgetxattr,
     .fsetxattr = ::fsetxattr,
@@ -84,6 +85,8 @@ const SystemCalls kUninterruptedCalls = {
     .close = [](int fd) { return current->close(fd); },
     .pread = kRetried<&SystemCalls::pread>,
     .pwrite = kRetried<&SystemCalls::pwrite>,
+    .read = kRetried<&SystemCalls::read>,
+    .write = kRetried<&SystemCalls::write>,
     .copy_file_range = kRetried<&SystemCalls::copy_file_range>,
     .fstat = kRetried<&SystemCalls::fstat>,
     .lstat = kRetried<&SystemCalls::lstat>,
@@ -99,7 +102,6 @@ const SystemCalls kUninterruptedCalls = {
     .opendir = kRetried<&SystemCalls::opendir>,
     .readdir = kRetried<&SystemCalls::readdir>,
     .closedir = [](DIR* dir) { return current->closedir(dir); },
-    .read = kRetried<&SystemCalls::read>,
     .lgetxattr = kRetried<&SystemCalls::lgetxattr>,
     .fgetxattr = kRetried<&SystemCalls::fgetxattr>,
     .fsetxattr = kRetried<&SystemCalls::fsetxattr>,
@@ -112,6 +114,8 @@ const SystemCalls kUninterruptedCalls = {
 const SystemCalls& RealSystemCalls() { return kRealCalls; }
 
 const SystemCalls& Sys() { return kUninterruptedCalls; }
+
+const SystemCalls& SysOnce() { return *current; }
 
 ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) : previous_(current) {
   current = &replacement;

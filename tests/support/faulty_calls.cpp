@@ -71,6 +71,14 @@ ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
   return Transfer(Call::kPwrite, size, [&](std::size_t n) { return Real().pwrite(fd, buffer, n, offset); });
 }
 
+ssize_t Read(int fd, void* buffer, std::size_t size) {
+  return Transfer(Call::kRead, size, [&](std::size_t n) { return Real().read(fd, buffer, n); });
+}
+
+ssize_t Write(int fd, const void* buffer, std::size_t size) {
+  return Transfer(Call::kWrite, size, [&](std::size_t n) { return Real().write(fd, buffer, n); });
+}
+
 ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
   return Transfer(Call::kCopyFileRange, size,
                   [&](std::size_t n) { return Real().copy_file_range(in, inOffset, out, outOffset, n, flags); });
@@ -134,10 +142,6 @@ dirent* Readdir(DIR* dir) {
              [&] { return Real().readdir(dir); });
 }
 
-ssize_t Read(int fd, void* buffer, std::size_t size) {
-  return Transfer(Call::kRead, size, [&](std::size_t n) { return Real().read(fd, buffer, n); });
-}
-
 ssize_t Lgetxattr(const char* path, const char* name, void* value, std::size_t size) {
   return Run(Call::kLgetxattr, ssize_t{-1}, ssize_t{-1}, [&] { return Real().lgetxattr(path, name, value, size); });
 }
@@ -170,6 +174,8 @@ const SystemCalls kFaultyCalls = {
     .close = Close,
     .pread = Pread,
     .pwrite = Pwrite,
+    .read = Read,
+    .write = Write,
     .copy_file_range = CopyFileRange,
     .fstat = Fstat,
     .lstat = Lstat,
@@ -185,7 +191,6 @@ const SystemCalls kFaultyCalls = {
     .opendir = Opendir,
     .readdir = Readdir,
     .closedir = Closedir,
-    .read = Read,
     .lgetxattr = Lgetxattr,
     .fgetxattr = Fgetxattr,
     .fsetxattr = Fsetxattr,
@@ -203,9 +208,9 @@ const FaultyCalls* Install(FaultyCalls* calls) {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
-      "open",   "close",     "pread",  "pwrite", "copy_file_range", "fstat",   "lstat",   "fsync",
+      "open",   "close",     "pread",  "pwrite", "read", "write", "copy_file_range", "fstat",   "lstat",   "fsync",
       "fchmod", "fchown",    "ftruncate", "fallocate", "rename", "unlink", "realpath", "flock",
-      "opendir", "readdir", "closedir", "read", "lgetxattr", "fgetxattr", "fsetxattr", "fremovexattr",
+      "opendir", "readdir", "closedir", "lgetxattr", "fgetxattr", "fsetxattr", "fremovexattr",
       "flistxattr"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Call::kCount));
   return kNames[static_cast<std::size_t>(call)];

@@ -13,8 +13,8 @@
 namespace cheatfolio::testing {
 
 enum class Call {
-  kOpen, kClose, kPread, kPwrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod, kFchown,
-  kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir, kRead,
+  kOpen, kClose, kPread, kPwrite, kRead, kWrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod,
+  kFchown, kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir,
   kLgetxattr, kFgetxattr, kFsetxattr, kFremovexattr, kFlistxattr, kCount
 };
 

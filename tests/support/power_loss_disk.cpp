@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -59,6 +60,15 @@ ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
   return n;
 }
 
+// A write at the descriptor's own position; one to something that has none (a pipe, a
+// terminal) is no change to a file of the disk.
+ssize_t Write(int fd, const void* buffer, std::size_t size) {
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  const ssize_t n = Below().write(fd, buffer, size);
+  if (n > 0 && at >= 0) active->Changed(fd, {false, at, std::string(static_cast<const char*>(buffer), static_cast<std::size_t>(n))});
+  return n;
+}
+
 ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
   const off_t from = *inOffset;
   const off_t at = *outOffset;
@@ -104,6 +114,8 @@ const SystemCalls kPowerLossCalls = {
     .close = Close,
     .pread = [](int fd, void* buffer, std::size_t size, off_t offset) { return Below().pread(fd, buffer, size, offset); },
     .pwrite = Pwrite,
+    .read = [](int fd, void* buffer, std::size_t size) { return Below().read(fd, buffer, size); },
+    .write = Write,
     .copy_file_range = CopyFileRange,
     .fstat = [](int fd, struct stat* info) { return Below().fstat(fd, info); },
     .lstat = [](const char* path, struct stat* info) { return Below().lstat(path, info); },
@@ -119,7 +131,6 @@ const SystemCalls kPowerLossCalls = {
     .opendir = [](const char* path) { return Below().opendir(path); },
     .readdir = [](DIR* dir) { return Below().readdir(dir); },
     .closedir = [](DIR* dir) { return Below().closedir(dir); },
-    .read = [](int fd, void* buffer, std::size_t size) { return Below().read(fd, buffer, size); },
     .lgetxattr = [](const char* path, const char* name, void* value, std::size_t size) {
       return Below().lgetxattr(path, name, value, size);
     },

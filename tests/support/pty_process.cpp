@@ -37,7 +37,8 @@ void StartGate::Open() {
   fds_[1] = -1;
 }
 
-PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate) {
+PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate,
+                       rlim_t addressSpace) {
   int out[2], err[2];
   if (::pipe(out) != 0) return;
   if (::pipe(err) != 0) {
@@ -67,6 +68,8 @@ PtyProcess::PtyProcess(const std::string& program, const std::string& folder, co
     }
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm", 1);
+    const rlimit limit{addressSpace, addressSpace};
+    if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
