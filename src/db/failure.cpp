@@ -137,6 +137,8 @@ std::string OutOfMemorySentence(const std::string& program) { return program + "
 namespace {
 
 std::string BareSentence(const FileFailure& failure, const std::string& program) {
+  // Memory, not the file, ran out (the collection's changes end so where they run out of it).
+  if (failure.Code() == kOutOfMemory) return OutOfMemorySentence(program);
   const std::string& name = failure.FileName();
   std::string quoted = "\"";
   quoted += name.empty() ? std::string("standard output") : EscapedName(name);

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "screen/pc_keys.h"
 #include "support/fixtures.h"
 #include "support/recording.h"
+#include "support/rewrite_checks.h"
 #include "tool/tool.h"
 
 namespace cheatfolio {
@@ -60,6 +62,8 @@ const std::vector<KeyEvent> kLeave = {keys::kEsc};
 const std::vector<KeyEvent> kDeleteTheFirst = {keys::kAltD, KeyEvent::Char('y'), keys::kEsc};
 
 bool IsLink(const std::string& path) { return std::filesystem::is_symlink(path); }
+
+
 
 nlink_t LinksOf(const std::string& path) {
   struct stat info {};
@@ -132,6 +136,28 @@ std::vector<Case> Cases() {
                    [] {
                      EXPECT_TRUE(std::filesystem::is_fifo("Game.dat"));
                      EXPECT_FALSE(testing::FileExists("Deter.pee"));
+                   }});
+  for (const bool beside : {false, true}) {
+    cases.push_back({std::string("a copy back a killed run left marked ") + (beside ? "beside the scratch file" : "on the collection") +
+                         " is finished at start-up",
+                     [=] {
+                       const std::string torn = kAfterDelete.substr(0, kAfterDelete.size() / 2) +
+                                                kGames.substr(kAfterDelete.size() / 2);
+                       testing::LeaveAMarkedCopy(torn, kAfterDelete, beside);
+                     },
+                     kLeave, 0, "", [] {
+                       EXPECT_EQ(kAfterDelete, ReadBytes("Game.dat"));
+                       EXPECT_FALSE(testing::HasCopyMark("Game.dat"));
+                       EXPECT_EQ((std::set<std::string>{"CONFIG.GAM", "Game.dat", "notes.txt"}), testing::NamesHere());
+                     }});
+  }
+  cases.push_back({"a printer port that names the configuration file is refused",
+                   [] { WriteBytes("CONFIG.GAM", "config.gam\r\n"); }, {keys::kEnter, KeyEvent::Char('p')}, 5,
+                   "cheatfolio: will not print to \"config.gam\": it is the configuration file, which says where "
+                   "printouts go; choose another port with prnsetup.",
+                   [] {
+                     EXPECT_EQ("config.gam\r\n", ReadBytes("CONFIG.GAM"));
+                     EXPECT_EQ(kGames, ReadBytes("Game.dat"));
                    }});
   cases.push_back({"a copy a killed run left beside the collection is removed",
                    [] { WriteBytes("Game.dat.cheatfolio-new", kGames.substr(0, 5000)); }, kLeave, 0, "", [] {

@@ -2,17 +2,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
 
+#include "db/copy_mark.h"
 #include "db/failure.h"
 #include "db/rewrite.h"
 #include "support/faulty_calls.h"
@@ -176,6 +179,23 @@ Holds WhichCollection(const std::string& path, const std::string& oldBytes, cons
   return ::testing::AssertionFailure() << "neither the old nor the new collection: " << Describe(ReadBytes(path))
                                        << "\n  old " << Describe(oldBytes) << "\n  new " << Describe(newBytes);
 }
+
+void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside) {
+  WriteBytes("Game.dat", torn);
+  WriteBytes("Deter.pee", copied);
+  CopyMark mark;
+  mark.bytes = static_cast<std::int64_t>(copied.size());
+  mark.from = std::filesystem::absolute("Deter.pee").string();
+  mark.into = std::filesystem::absolute("Game.dat").string();
+  const std::string text = MarkText(mark);
+  if (beside) {
+    WriteBytes("Deter.pee.copy", text);
+  } else if (::setxattr("Game.dat", kCopyMarkAttribute, text.data(), text.size(), 0) != 0) {
+    ADD_FAILURE() << "no attribute can be set here: " << std::strerror(errno);
+  }
+}
+
+bool HasCopyMark(const std::string& path) { return ::getxattr(path.c_str(), kCopyMarkAttribute, nullptr, 0) >= 0; }
 
 Ending EndingOf(const std::function<void()>& operation) {
   try {

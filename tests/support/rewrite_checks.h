@@ -75,6 +75,13 @@ Holds WhichCollection(const std::string& path, const std::string& oldBytes, cons
 ::testing::AssertionResult OldOrNew(const std::string& path, const std::string& oldBytes,
                                     const std::string& newBytes);
 
+// What a run that was killed while it copied the new collection `copied` back over the old one
+// leaves in the current folder: "Game.dat" holding `torn`, "Deter.pee" holding the copy, and the
+// mark of the copy, on "Game.dat" or (`beside`) in "Deter.pee.copy".
+void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside);
+// Whether the file carries the mark of a copy under way.
+bool HasCopyMark(const std::string& path);
+
 // How an operation ended: the failure code and line ("Runtime error 101 at 1A2B:0042."), or 0
 // and "" when it succeeded.
 struct Ending {
