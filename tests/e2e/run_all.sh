@@ -206,7 +206,7 @@ scenario_add_edit_delete() {
   type_text "TURBO"
   check "add: typed code shows in the editor" wait_for "║TURBO"
   keys Escape
-  check "add: description notice names the game" wait_for "on of ZZ TOP RACER. press a key to continue"
+  check "add: description notice names the game on its second row" wait_for "║detailed description of ZZ TOP RACER. press a key to continue"
   keys x
   eventually lacks "press a key to continue" >/dev/null
   type_text "Fast"
