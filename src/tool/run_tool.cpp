@@ -4,14 +4,13 @@
 #include <ostream>
 
 #include "db/failure.h"
+#include "db/program_version.h"
 #include "db/quoted_name.h"
 #include "tool/commands.h"
 
 namespace cheatfolio {
 
 namespace {
-
-constexpr const char* kVersion = "cheatfolio-tool 1.0";
 
 constexpr const char* kFileHelp =
     "The collection; Game.dat in the current folder when left out (GAME.DAT and other cases are "
@@ -61,7 +60,7 @@ void SortChtArguments(CommandLine& line) {
 void DefineCommands(CLI::App& app, CommandLine& line) {
   app.description("Checks, exports, imports and prints a Cheatfolio collection (Game.dat).");
   app.footer(std::string(kLengthNote) + "\n" + kFooter + "\n");
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("-V,--version", std::string(kToolName) + " " + kProgramVersion);
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("SUBCOMMANDS", "COMMANDS");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "db/program_version.h"
 #include "support/pty_run.h"
 #include "tool_run.h"
 
@@ -61,7 +62,7 @@ TEST(ToolCommandLine, Help) {
   }
   const ToolRun version = RunBinary({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "cheatfolio-tool 1.0\n");
+  EXPECT_EQ(version.out, std::string("cheatfolio-tool ") + kProgramVersion + "\n");
 }
 
 TEST(ToolCommandLine, AWrongCommandLineIsExitCode2) {
