@@ -5,8 +5,9 @@
 CHEATFOLIO=$1
 PRNSETUP=$2
 SAMPLE=$3
+# Without tmux the tests cannot run: they say so and end with the code CTest takes for skipped.
+command -v tmux >/dev/null || { echo "skipped: tmux is not installed (Debian's tmux package)"; exit 77; }
 . "$(dirname "$0")/lib.sh"
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 collection() {
   local dir
