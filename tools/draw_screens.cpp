@@ -139,16 +139,10 @@ ScreenImage ScreenAfter(const std::vector<KeyEvent>& keys) {
   return terminal.Shown();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int DrawAll(const char* sampleFolder, const char* outputFolder) {
   namespace fs = std::filesystem;
-  if (argc != 3) {
-    std::cerr << "usage: draw_screens SAMPLE_FOLDER OUTPUT_FOLDER\n";
-    return 2;
-  }
-  const fs::path sample = fs::absolute(argv[1]);
-  const fs::path output = fs::absolute(argv[2]);
+  const fs::path sample = fs::absolute(sampleFolder);
+  const fs::path output = fs::absolute(outputFolder);
   fs::create_directories(output);
   // The program runs on a copy, since it makes its scratch file beside the collection.
   std::string work = (fs::temp_directory_path() / "draw-screens-XXXXXX").string();
@@ -171,4 +165,19 @@ int main(int argc, char** argv) {
   fs::current_path(previous);
   fs::remove_all(work);
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: draw_screens SAMPLE_FOLDER OUTPUT_FOLDER\n";
+    return 2;
+  }
+  try {
+    return DrawAll(argv[1], argv[2]);
+  } catch (const std::exception& error) {
+    std::cerr << "draw_screens: " << error.what() << '\n';
+    return 1;
+  }
 }

@@ -137,11 +137,12 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
 }
 
 // Every line of a wrong command line's message starts with the tool's name, and the last says
-// where to read more.
+// where to read more. The parser's words may quote an argument: its control bytes are escaped.
 std::string WrongCommandLine(const CLI::App& app, const std::string& what) {
   std::string help = kToolName;
   for (const CLI::App* chosen : app.get_subcommands()) help += " " + chosen->get_name();
-  return std::string(kToolName) + ": " + what + "\n" + kToolName + ": \"" + help + " --help\" tells more.\n";
+  return std::string(kToolName) + ": " + EscapedName(what) + "\n" + kToolName + ": \"" + help +
+         " --help\" tells more.\n";
 }
 
 // The first word of the command line that is not an option names the command; one the tool

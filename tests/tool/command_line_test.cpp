@@ -97,6 +97,9 @@ TEST(ToolCommandLine, AWrongCommandLineIsExitCode2) {
       {{"import-cht", "a.cht", "one.dat", "two.dat"},
        "cheatfolio-tool: FILE: only one collection may be named (cheat files end in .cht): one.dat and two.dat\n"
        "cheatfolio-tool: \"cheatfolio-tool import-cht --help\" tells more.\n"},
+      {{"check", "a.dat", "\x1b[2J"},
+       "cheatfolio-tool: The following argument was not expected: \\033[2J\n"
+       "cheatfolio-tool: \"cheatfolio-tool check --help\" tells more.\n"},
       {{"import-cht", "a.cht", "--system"},
        "cheatfolio-tool: --system: 1 required TEXT missing\n"
        "cheatfolio-tool: \"cheatfolio-tool import-cht --help\" tells more.\n"},
