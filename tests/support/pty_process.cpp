@@ -37,7 +37,11 @@ void StartGate::Open() {
   fds_[1] = -1;
 }
 
-PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate) {
+PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate,
+                       const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int out[2], err[2];
   if (::pipe(out) != 0) return;
   if (::pipe(err) != 0) {
@@ -67,7 +71,7 @@ PtyProcess::PtyProcess(const std::string& program, const std::string& folder, co
     }
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm", 1);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(out[1]);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cheatfolio::testing {
 
@@ -30,10 +31,11 @@ class StartGate {
 
 class PtyProcess {
  public:
-  // Starts `program` (no arguments) in `folder` on a fresh 80 x 25 pseudo-terminal that is its
+  // Starts `program` with `arguments` in `folder` on a fresh 80 x 25 pseudo-terminal that is its
   // controlling terminal, with TERM=xterm and standard output and standard error to pipes. With
   // a gate, the child waits at it before the program starts.
-  PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate = nullptr);
+  PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate = nullptr,
+             const std::vector<std::string>& arguments = {});
   // A child still running is ended by its pid.
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;
