@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
 # the end-to-end ones in a real terminal (tmux) included. The optimised build is compiled too,
-# with warnings as errors: the optimiser finds warnings that the sanitizer build does not.
+# with warnings as errors: the optimiser finds warnings that the sanitizer build does not. Last,
+# the Debian package is built and checked.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libgtest-dev tmux man-db groff-base libcli11-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev
+scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libgtest-dev tmux man-db groff-base libcli11-dev nlohmann-json3-dev clang-16 libclang-rt-16-dev \
+  build-essential debhelper lintian
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCHEATFOLIO_SANITIZE=ON -DCHEATFOLIO_WERROR=ON >/dev/null
 cmake --build build/test
 cmake -S . -B build/release-warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHEATFOLIO_WERROR=ON >/dev/null
@@ -19,3 +21,6 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
   -DCHEATFOLIO_FUZZ=ON -DCHEATFOLIO_TESTS=OFF -DCHEATFOLIO_WERROR=ON >/dev/null
 cmake --build build/fuzz
 ctest --test-dir build/fuzz --output-on-failure -j 4
+# The Debian package, built from a copy of the checkout with the tests left out (they ran above),
+# its contents listed, its programs run from the unpacked tree, and lintian.
+tests/package/run.sh .

@@ -1,8 +1,8 @@
 // A JSON listing of any bytes, imported by the import command on standard input, run in-process
 // as the program runs it.
 //
-// The first byte of the input chooses the run (bit 0: --merge; bit 1: a collection of three games
-// is there before, else there is none; bit 2: that collection ends in part of a record, which a
+// The first byte of the input chooses the run (bit 0: --merge, else --replace where there is a
+// collection; bit 1: a collection of three games is there before, else there is none; bit 2: that collection ends in part of a record, which a
 // merge must refuse to read); the rest is the JSON. The command ends with 0, 1 or 3 and
 // never by an exception. When it does not succeed, Game.dat is as it was, byte for byte (or still
 // missing). When it does, Game.dat is whole records sorted by name, every length at most 78, every
@@ -109,7 +109,11 @@ void TestOneInput(std::string_view input) {
   }
 
   std::vector<std::string> args{"import", "-"};
-  if (mode & kMerge) args.emplace_back("--merge");
+  if (mode & kMerge) {
+    args.emplace_back("--merge");
+  } else if (mode & kCollectionFirst) {
+    args.emplace_back("--replace");
+  }
   std::istringstream in{std::string(json)};
   std::ostringstream out;
   std::ostringstream err;

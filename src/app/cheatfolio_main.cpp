@@ -1,14 +1,31 @@
 // cheatfolio: the cheat-code collection in the current folder, on the controlling terminal.
+#include <iostream>
 #include <memory>
+#include <span>
 
 #include "core/program_state.h"
 #include "app/failure_ending.h"
 #include "app/startup.h"
+#include "db/program_arguments.h"
 #include "screen/program_runner.h"
 #include "core/standard_output.h"
 #include "sound/real_speaker.h"
 
-int main() {
+namespace {
+
+constexpr cheatfolio::ProgramAbout kAbout{
+    "cheatfolio",
+    "Browses, prints and edits the collection of video-game cheat codes in the current folder "
+    "(Game.dat, printing to the port that CONFIG.GAM names) on an 80 x 25 text screen.\n"
+    "Its keys, screens and files are told in its manual page: man cheatfolio."};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Answered before the terminal is touched.
+  if (const auto code = cheatfolio::AnswerArguments(kAbout, std::span(argv + 1, argv + argc), std::cout, std::cerr)) {
+    return *code;
+  }
   cheatfolio::MachineSpeaker speaker;
   return cheatfolio::RunInRealTerminal("cheatfolio", speaker, [](cheatfolio::Console& console) {
     // Printouts with no printer port go to standard output: onto the screen when that is the

@@ -16,11 +16,13 @@ constexpr const char* kProgramName = "cheatfolio";
 std::string AdviceFor(const FileFailure& failure) {
   if (failure.Code() != failure::kFileNotFound || failure.Op() != FileOp::kOpen) return "";
   if (failure.FileName() == kGameFileName) {
-    return " Start cheatfolio in the folder that holds your collection, or begin a new one"
-           " there with an empty Game.dat (touch Game.dat).";
+    // CONFIG.GAM is read first, so it is there: cheatfolio-tool init would refuse this folder.
+    return " Start cheatfolio in the folder that holds your collection, or begin a new one in an"
+           " empty folder with cheatfolio-tool init (here, touch Game.dat makes an empty one).";
   }
   if (failure.FileName() == kConfigFileName) {
-    return " Run prnsetup in this folder first to say where printouts go.";
+    return " Run prnsetup in this folder first to say where printouts go, or begin a new collection"
+           " in an empty folder with cheatfolio-tool init.";
   }
   return "";
 }

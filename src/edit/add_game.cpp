@@ -72,7 +72,7 @@ bool ComposeGame(ProgramState& state, const Line78& name) {
   CueFanfare(console);
   ResetScreen(console);
   MessageBox(console);
-  console.WriteText("You will now enter a screen that is provided for a ");
+  console.WriteLine("You will now enter a screen that is provided for a ");
   console.WriteText("detailed description of ");
   console.WriteGlyphs(game.Name.Text());
   console.WriteText(". press a key to continue");

@@ -37,6 +37,8 @@ struct ImportOptions {
   std::string json;  // "-" for standard input
   std::string file;
   bool merge = false;
+  // Without merge or replace a collection that holds games refuses the import.
+  bool replace = false;
 };
 int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
@@ -47,6 +49,10 @@ struct ImportChtOptions {
   bool strict = false;
 };
 int ImportChtCommand(const ImportChtOptions& options, std::ostream& report);
+
+// An empty Game.dat and a CONFIG.GAM naming printout.txt in `folder` (the current one when
+// empty), made under the collection's lock; refused, changing nothing, where either is there.
+int InitCommand(const std::string& folder, std::ostream& err);
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err);
 

@@ -43,9 +43,9 @@ class ChtImport {
     std::vector<GameRecord> games = AcceptedGames(collection);
     const std::int64_t total = collection.Count() + static_cast<std::int64_t>(games.size());
     if (total > kMostGames) {
-      Report(std::string(kToolName) + ": " + TooManyGames(total) + "; nothing was imported.");
+      Report(TooManyGames(total) + "; nothing was imported.");
     } else if (options_.strict && refused_) {
-      Report(std::string(kToolName) + ": nothing was imported, as --strict asks when a file is not imported.");
+      Report("nothing was imported, as --strict asks when a file is not imported.");
     } else if (!games.empty()) {
       collection.Rewind();
       change.Write(MergedRecords(collection, games));
@@ -99,9 +99,9 @@ class ChtImport {
 
   static std::string NameOf(const GameRecord& game) { return Quoted(FieldToUtf8(game.Name.Text())); }
 
-  // One sentence, its full stop included.
+  // One sentence, its full stop included, told as every problem of the tool is.
   void Report(const std::string& sentence) {
-    out_ << sentence << '\n';
+    Tell(out_) << sentence << '\n';
     reported_ = true;
   }
 

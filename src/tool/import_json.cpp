@@ -1,4 +1,6 @@
 // import: a collection from its JSON form, replacing the collection or added to it.
+#include <sys/stat.h>
+
 #include <istream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -131,6 +133,12 @@ void AddTakenNames(RecordReader& collection, const std::vector<GameRecord>& game
   }
 }
 
+// A collection of no bytes, or none at all, is the only one a plain import may make anew.
+bool HoldsBytes(const CollectionPlace& place) {
+  struct stat info {};
+  return ::stat(place.gameFile.c_str(), &info) == 0 && info.st_size > 0;
+}
+
 int Refuse(const Listing& listing, std::ostream& err) {
   for (const std::string& problem : listing.problems) Tell(err) << problem << ".\n";
   Tell(err) << "nothing was imported; the collection is unchanged.\n";
@@ -147,6 +155,11 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream&,
   SortByName(listing.games);
   const CollectionPlace place = PlaceOf(options.file);
   CollectionChange change(place);
+  if (!options.merge && !options.replace && HoldsBytes(place)) {
+    Tell(err) << Quoted(place.gameFile) << " is not empty: add --merge to add the listing's games to those it "
+              << "holds, or --replace to replace them; nothing was imported.\n";
+    return tool_exit::kProblems;
+  }
   if (!options.merge) {
     if (static_cast<std::int64_t>(listing.games.size()) > kMostGames) {
       listing.problems.push_back(TooManyGames(static_cast<std::int64_t>(listing.games.size())));

@@ -1,18 +1,19 @@
 #include "tool/tool.h"
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <new>
+#include <optional>
 #include <ostream>
 
 #include "db/failure.h"
+#include "db/program_version.h"
 #include "db/quoted_name.h"
 #include "tool/commands.h"
 
 namespace cheatfolio {
 
 namespace {
-
-constexpr const char* kVersion = "cheatfolio-tool 1.0";
 
 constexpr const char* kFileHelp =
     "The collection; Game.dat in the current folder when left out (GAME.DAT and other cases are "
@@ -31,6 +32,7 @@ constexpr const char* kFooter =
 // The parsed command line of every command; only the chosen command's part is used.
 struct CommandLine {
   std::string file;
+  std::string folder;
   std::string name;
   ImportOptions import;
   ImportChtOptions importCht;
@@ -60,9 +62,9 @@ void SortChtArguments(CommandLine& line) {
 }
 
 void DefineCommands(CLI::App& app, CommandLine& line) {
-  app.description("Checks, exports, imports and prints a Cheatfolio collection (Game.dat).");
+  app.description("Makes, checks, exports, imports and prints a Cheatfolio collection (Game.dat).");
   app.footer(std::string(kLengthNote) + "\n" + kFooter + "\n");
-  app.set_version_flag("--version", kVersion);
+  app.set_version_flag("-V,--version", std::string(kToolName) + " " + kProgramVersion);
   app.require_subcommand(1);
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("SUBCOMMANDS", "COMMANDS");
@@ -79,13 +81,18 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
   exportJson->add_option("FILE", line.file, kFileHelp);
 
   CLI::App* import = app.add_subcommand("import", "Make the collection from JSON, or add JSON's games to it");
-  import->footer(std::string("Names are upper-cased and the games sorted by name. A text that code page 437 "
+  import->footer(std::string("Without --merge or --replace the collection must be empty or missing: a plain "
+                             "import into one that holds games is refused. "
+                             "Names are upper-cased and the games sorted by name. A text that code page 437 "
                              "cannot write, a line or field of more than 78 characters, or a page of more than "
                              "25 lines refuses the whole import, and nothing is written. A missing collection "
                              "is created. ") + kLengthNote + "\n");
-  import->add_flag("--merge", line.import.merge,
-                   "Add the games to the collection instead of replacing it; a name it already holds "
-                   "refuses the import");
+  CLI::Option* merge = import->add_flag("--merge", line.import.merge,
+                                        "Add the games to the collection; a name it already holds refuses "
+                                        "the import");
+  CLI::Option* replace = import->add_flag("--replace", line.import.replace,
+                                          "Replace the collection, whatever games it holds");
+  merge->excludes(replace);
   import->add_option("JSON", line.import.json, "The games as export writes them; - for standard input")->required();
   import->add_option("FILE", line.import.file, kFileHelp);
 
@@ -103,6 +110,13 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
       ->required();
   importCht->callback([&line] { SortChtArguments(line); });
 
+  CLI::App* init = app.add_subcommand("init", "Make a new, empty collection, ready for cheatfolio");
+  init->footer("Makes an empty Game.dat and a CONFIG.GAM that sends printouts to printout.txt (prnsetup "
+               "changes that), in FOLDER, under the collection's lock. Where either file is there already, "
+               "in any case, it is refused with exit status 1 and nothing is changed. A FOLDER that is not "
+               "there is made.\n");
+  init->add_option("FOLDER", line.folder, "The folder; the current one when left out");
+
   CLI::App* print = app.add_subcommand("print", "Write one game's printout to standard output");
   print->footer("Exactly as cheatfolio prints it: 65 lines ending in CR LF, the fields in code page 437. "
                 "The name is upper-cased; of several games of that name the first is printed; no game "
@@ -119,7 +133,31 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
   if (command == "export") return ExportCommand(line.file, out);
   if (command == "import") return ImportCommand(line.import, in, out, err);
   if (command == "import-cht") return ImportChtCommand(line.importCht, err);
+  if (command == "init") return InitCommand(line.folder, err);
   return PrintCommand(line.name, line.file, out, err);
+}
+
+// Every line of a wrong command line's message starts with the tool's name, and the last says
+// where to read more. The parser's words may quote an argument: its control bytes are escaped.
+std::string WrongCommandLine(const CLI::App& app, const std::string& what) {
+  std::string help = kToolName;
+  for (const CLI::App* chosen : app.get_subcommands()) help += " " + chosen->get_name();
+  return std::string(kToolName) + ": " + EscapedName(what) + "\n" + kToolName + ": \"" + help +
+         " --help\" tells more.\n";
+}
+
+// The first word of the command line that is not an option names the command; one the tool
+// does not have is named back rather than taken for an argument.
+std::optional<std::string> CommandProblem(const CLI::App& app, const std::vector<std::string>& args) {
+  const std::string listed = std::string("\"") + kToolName + " --help\" lists the commands.";
+  if (args.empty()) return "a command is required; " + listed;
+  for (const std::string& arg : args) {
+    if (arg.starts_with('-')) continue;
+    const auto named = [&arg](const CLI::App* command) { return command->check_name(arg); };
+    if (!app.get_subcommands(std::function<bool(const CLI::App*)>(named)).empty()) return std::nullopt;
+    return "unknown command " + Quoted(arg) + "; " + listed;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -142,6 +180,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::
   app.name(kToolName);
   CommandLine line;
   DefineCommands(app, line);
+  app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+    return WrongCommandLine(*failed, error.what());
+  });
+  if (const std::optional<std::string> problem = CommandProblem(app, args)) {
+    Tell(err) << *problem << '\n';
+    return tool_exit::kWrongCommandLine;
+  }
   std::vector<const char*> argv = {kToolName};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {

@@ -31,11 +31,12 @@ TEST(CheatfolioEnding, SaysWhatToDoAboutItsOwnMissingFiles) {
   EXPECT_TRUE(noGames.line.starts_with("Runtime error 002 at ")) << noGames.line;
   EXPECT_EQ(noGames.sentence,
             "cheatfolio: could not open \"Game.dat\": No such file or directory. Start cheatfolio in "
-            "the folder that holds your collection, or begin a new one there with an empty Game.dat "
-            "(touch Game.dat).");
+            "the folder that holds your collection, or begin a new one in an empty folder with "
+            "cheatfolio-tool init (here, touch Game.dat makes an empty one).");
   EXPECT_EQ(EndingOf(failure::kFileNotFound, "CONFIG.GAM", FileOp::kOpen, ENOENT).sentence,
             "cheatfolio: could not open \"CONFIG.GAM\": No such file or directory. Run prnsetup in "
-            "this folder first to say where printouts go.");
+            "this folder first to say where printouts go, or begin a new collection in an empty folder "
+            "with cheatfolio-tool init.");
   // A missing printer port is no file of the folder's: no advice.
   EXPECT_EQ(EndingOf(failure::kFileNotFound, "out/p.txt", FileOp::kOpen, ENOENT).sentence,
             "cheatfolio: could not open \"out/p.txt\": No such file or directory.");

@@ -170,7 +170,7 @@ TEST(OutOfMemory, UnderAnAddressSpaceLimitTheRealCheatfolioEndsASaveWithCode203)
     ASSERT_EQ(probe.WaitForEnd(), 0);
   }
   ASSERT_GT(needed, 0u);
-  testing::PtyProcess run(kProgram, folder.Path(), nullptr, needed + kLarge);
+  testing::PtyProcess run(kProgram, folder.Path(), nullptr, {}, needed + kLarge);
   const std::pair<std::string_view, std::string_view> steps[] = {
       {"v1.0", "x"},         {"GAME 0001", "\x1b" "a"}, {"adding?", "ZAXXON\r"}, {"company", "Sega\r"},
       {"type", "Shooter\r"}, {"systems", "Arcade\r"},   {"continue", "x"},       {"", "\x1b"},

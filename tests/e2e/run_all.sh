@@ -5,8 +5,9 @@
 CHEATFOLIO=$1
 PRNSETUP=$2
 SAMPLE=$3
+# Without tmux the tests cannot run: they say so and end with the code CTest takes for skipped.
+command -v tmux >/dev/null || { echo "skipped: tmux is not installed (Debian's tmux package)"; exit 77; }
 . "$(dirname "$0")/lib.sh"
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
 collection() {
   local dir
@@ -206,7 +207,7 @@ scenario_add_edit_delete() {
   type_text "TURBO"
   check "add: typed code shows in the editor" wait_for "║TURBO"
   keys Escape
-  check "add: description notice names the game" wait_for "on of ZZ TOP RACER. press a key to continue"
+  check "add: description notice names the game on its second row" wait_for "║detailed description of ZZ TOP RACER. press a key to continue"
   keys x
   eventually lacks "press a key to continue" >/dev/null
   type_text "Fast"

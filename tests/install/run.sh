@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installation: installs a build into a temporary prefix and checks that exactly the programs,
-# the manual pages and the sample collection land where the README and the pages say, that the
-# installed programs run, and that man renders every installed page without a warning.
+# the manual pages, the sample collection, the licence and the tool's bash completion land where
+# the README and the pages say, that the installed programs run, and that man renders every
+# installed page without a warning.
 # Usage: run.sh CMAKE BUILD_FOLDER SOURCE_FOLDER
 set -uo pipefail
 CMAKE=$1
@@ -47,15 +48,24 @@ expected=()
 for program in "${programs[@]}"; do
   expected+=("bin/$program" "share/man/man1/$program.1")
 done
-expected+=(share/cheatfolio/sample/CONFIG.GAM share/cheatfolio/sample/Game.dat share/cheatfolio/sample/games.txt)
+expected+=(share/cheatfolio/sample/CONFIG.GAM share/cheatfolio/sample/Game.dat share/cheatfolio/sample/games.txt
+  share/doc/cheatfolio/LICENSE share/bash-completion/completions/cheatfolio-tool)
 check "the installed tree holds exactly the expected files" \
   equals "$(cd "$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)" \
   "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)"
 
 for program in "${programs[@]}"; do
   check "bin/$program is executable" test -x "$PREFIX/bin/$program"
-  check "the $program page is the one in man/" cmp -s "$PREFIX/share/man/man1/$program.1" "$SOURCE/man/$program.1"
+  check "the $program page is the one configured from man/" cmp -s "$PREFIX/share/man/man1/$program.1" "$BUILD/man/$program.1"
+  check "the $program page has every value filled in" eval "! grep -q @ '$PREFIX/share/man/man1/$program.1'"
 done
+check "the licence is LICENSE" cmp -s "$PREFIX/share/doc/cheatfolio/LICENSE" "$SOURCE/LICENSE"
+check "the completion is the one in completion/" \
+  cmp -s "$PREFIX/share/bash-completion/completions/cheatfolio-tool" "$SOURCE/completion/cheatfolio-tool"
+# The cheatfolio page names the sample's folder under the prefix the build was configured for.
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
+check "the cheatfolio page names the sample under the configured prefix" \
+  grep -qx ".I $prefix/share/cheatfolio/sample/" "$PREFIX/share/man/man1/cheatfolio.1"
 check "the sample Game.dat is the built one" cmp -s "$PREFIX/share/cheatfolio/sample/Game.dat" "$BUILD/sample/Game.dat"
 check "the sample CONFIG.GAM is the built one" cmp -s "$PREFIX/share/cheatfolio/sample/CONFIG.GAM" "$BUILD/sample/CONFIG.GAM"
 check "the sample as text is sample/games.txt" cmp -s "$PREFIX/share/cheatfolio/sample/games.txt" "$SOURCE/sample/games.txt"
@@ -71,6 +81,10 @@ for program in cheatfolio prnsetup; do
   check "installed $program runs: nothing on standard output" test ! -s "$WORK/run-$program/out"
   check "installed $program runs: no file made" \
     equals "$(ls -A "$WORK/run-$program" | LC_ALL=C sort | tr '\n' ' ')" "err out "
+done
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+for program in "${programs[@]}"; do
+  check "installed $program --version" equals "$("$PREFIX/bin/$program" --version 2>&1)" "$program $version"
 done
 "$PREFIX/bin/cheatfolio-tool" --help >"$WORK/help.out" 2>"$WORK/help.err"
 check "installed cheatfolio-tool --help: exit code 0" equals "$?" 0

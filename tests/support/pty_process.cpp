@@ -38,7 +38,10 @@ void StartGate::Open() {
 }
 
 PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate,
-                       rlim_t addressSpace) {
+                       const std::vector<std::string>& arguments, rlim_t addressSpace) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int out[2], err[2];
   if (::pipe(out) != 0) return;
   if (::pipe(err) != 0) {
@@ -70,7 +73,7 @@ PtyProcess::PtyProcess(const std::string& program, const std::string& folder, co
     ::setenv("TERM", "xterm", 1);
     const rlimit limit{addressSpace, addressSpace};
     if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(out[1]);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cheatfolio::testing {
 
@@ -31,12 +32,12 @@ class StartGate {
 
 class PtyProcess {
  public:
-  // Starts `program` (no arguments) in `folder` on a fresh 80 x 25 pseudo-terminal that is its
+  // Starts `program` with `arguments` in `folder` on a fresh 80 x 25 pseudo-terminal that is its
   // controlling terminal, with TERM=xterm and standard output and standard error to pipes. With
   // a gate, the child waits at it before the program starts. The program may take at most
   // `addressSpace` bytes of address space (RLIMIT_AS).
   PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate = nullptr,
-             rlim_t addressSpace = RLIM_INFINITY);
+             const std::vector<std::string>& arguments = {}, rlim_t addressSpace = RLIM_INFINITY);
   // A child still running is ended by its pid.
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;

@@ -111,7 +111,7 @@ TEST(ToolExport, TheBytesBehindTheLengthsAreNotCarried) {
   game.Codes.Line(1).Assign("IDDQD");
   WriteGameFile(kGameFileName, {game});
   WriteBytes("games.json", RunTool({"export"}).out);
-  ASSERT_EQ(RunTool({"import", "games.json"}).code, 0);
+  ASSERT_EQ(RunTool({"import", "--replace", "games.json"}).code, 0);
   EXPECT_TRUE(ReadBytes(kGameFileName) == CollectionBytes({MakeGame({"DOOM", "Company", "", "", {"IDDQD"}, {}})}));
 }
 
@@ -119,7 +119,7 @@ TEST(ToolImport, UpperCasesSortsAndReplaces) {
   ScratchFolder folder;
   WriteGameFile(kGameFileName, NamedGames({"OLD"}));
   // Missing members are empty fields; games of one name keep the listing's order.
-  const ToolRun run = RunTool({"import", "-"},
+  const ToolRun run = RunTool({"import", "--replace", "-"},
                               R"([{"name": "zeta \u00e9"}, {"name": "Alpha", "company": "first"},
                                   {"name": "ALPHA", "company": "second", "codes": ["", "x"]}])");
   EXPECT_EQ(run.code, 0);
@@ -157,6 +157,29 @@ TEST(ToolImport, AMissingCollectionIsCreated) {
     EXPECT_EQ(NamesIn("new.dat"), std::vector<std::string>{"DOOM"});
     ::unlink("new.dat");
   }
+}
+
+// A plain import makes a collection only where none is, or an empty one: one that holds
+// games (or any bytes) is changed only when --merge or --replace says how.
+TEST(ToolImport, APlainImportIntoGamesIsRefused) {
+  ScratchFolder folder;
+  const std::string json = R"([{"name": "quake"}])";
+  for (const std::string& collection : {CollectionBytes(NamedGames({"DOOM"})), std::string("x")}) {
+    WriteBytes("GAME.DAT", collection);
+    const ToolRun run = RunTool({"import", "-"}, json);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "cheatfolio-tool: \"GAME.DAT\" is not empty: add --merge to add the listing's games to those "
+              "it holds, or --replace to replace them; nothing was imported.\n");
+    EXPECT_TRUE(ReadBytes("GAME.DAT") == collection);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"GAME.DAT"});
+  }
+  EXPECT_EQ(RunTool({"import", "--replace", "-"}, json).code, 0);
+  EXPECT_EQ(NamesIn("GAME.DAT"), std::vector<std::string>{"QUAKE"});
+  WriteBytes("GAME.DAT", "");
+  EXPECT_EQ(RunTool({"import", "-"}, json).code, 0);
+  EXPECT_EQ(NamesIn("GAME.DAT"), std::vector<std::string>{"QUAKE"});
 }
 
 // The lock and the scratch file are those of the folder that holds the collection.

@@ -101,10 +101,10 @@ TEST(ToolImportCht, ReportsWhatDidNotFitAndWhatBecameAQuestionMark) {
   WriteCht("PC/Pok\u00e9mon \u2605.cht", {{"Shiny", "1"}});
   const ToolRun run = RunTool({"import-cht", "PC/big.cht", "PC/Pok\u00e9mon \u2605.cht"});
   EXPECT_EQ(run.err,
-            "\"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit on the two pages: \"Cheat number 51\", "
+            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit on the two pages: \"Cheat number 51\", "
             "\"Cheat number 52\", \"Cheat number 53\", \"Cheat number 54\", \"Cheat number 55\", \"Cheat number 56\", "
             "\"Cheat number 57\", \"Cheat number 58\", \"Cheat number 59\", \"Cheat number 60\".\n"
-            "\"PC/Pok\u00e9mon \u2605.cht\" (game \"POK\u00e9MON ?\"): Characters that code page 437 has no form for "
+            "cheatfolio-tool: \"PC/Pok\u00e9mon \u2605.cht\" (game \"POK\u00e9MON ?\"): Characters that code page 437 has no form for "
             "are stored as \"?\" in the name.\n"
             "Imported 2 games into \"Game.dat\".\n");
   EXPECT_EQ(run.code, 1);
@@ -125,9 +125,9 @@ TEST(ToolImportCht, FilesLeftOut) {
   const std::vector<std::string> args = {"import-cht", "a/doom.cht", "a/quake.cht", "b/Quake.cht", "a/bad.cht",
                                          "a/heretic.cht"};
   const std::string told =
-      "\"a/bad.cht\", line 3: a quoted value is never closed; the file is not imported.\n"
-      "\"a/doom.cht\": a game named \"DOOM\" is in the collection already; not imported.\n"
-      "\"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n";
+      "cheatfolio-tool: \"a/bad.cht\", line 3: a quoted value is never closed; the file is not imported.\n"
+      "cheatfolio-tool: \"a/doom.cht\": a game named \"DOOM\" is in the collection already; not imported.\n"
+      "cheatfolio-tool: \"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n";
 
   std::vector<std::string> strict = args;
   strict.push_back("--strict");

@@ -1,0 +1,80 @@
+// init: a new collection in a folder, ready for cheatfolio: an empty Game.dat and a CONFIG.GAM
+// that sends printouts to printout.txt.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ostream>
+#include <string_view>
+
+#include "db/collection_lock.h"
+#include "db/failure.h"
+#include "db/file_names.h"
+#include "db/record_file.h"
+#include "db/system_calls.h"
+#include "tool/commands.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr std::string_view kFirstPort = "printout.txt\r\n";
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return Sys().lstat(path.c_str(), &info) == 0;
+}
+
+// Creates `path`, which must not exist, holding `bytes`; a file it could not fill is removed.
+void CreateFile(const std::string& path, std::string_view bytes) {
+  const int fd = Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  StopOnOsError(fd < 0, path, FileOp::kCreate);
+  std::size_t done = 0;
+  int osError = 0;
+  while (done < bytes.size() && osError == 0) {
+    const ssize_t n = Sys().pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) osError = n == 0 ? ENOSPC : errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  // EINTR: Linux has closed the descriptor already.
+  if (Sys().close(fd) != 0 && errno != EINTR && osError == 0) osError = errno;
+  if (osError == 0) return;
+  Sys().unlink(path.c_str());
+  errno = osError;
+  StopOnOsError(true, path, done < bytes.size() ? FileOp::kWrite : FileOp::kClose);
+}
+
+std::string PathIn(const std::string& folder, const char* name) {
+  return folder.empty() ? std::string(name) : folder + "/" + name;
+}
+
+}  // namespace
+
+int InitCommand(const std::string& folder, std::ostream& err) {
+  // A folder named that is not there yet is made (one level, as mkdir does).
+  if (!folder.empty() && !Exists(folder)) StopOnOsError(::mkdir(folder.c_str(), 0777) != 0, folder, FileOp::kCreate);
+  CollectionLock lock;
+  LockCollection(lock, folder.empty() ? "." : folder);
+  const std::string gameFile = PathIn(folder, kGameFileName);
+  const std::string configFile = PathIn(folder, kConfigFileName);
+  // As cheatfolio finds its files: in any case.
+  for (const std::string& file : {gameFile, configFile}) {
+    const std::string existing = ExistingNameFor(file);
+    if (!Exists(existing)) continue;
+    Tell(err) << Quoted(existing) << " is there already; init makes a collection only where there is "
+              << "neither a Game.dat nor a CONFIG.GAM, and has changed nothing.\n";
+    return tool_exit::kProblems;
+  }
+  CreateFile(gameFile, "");
+  try {
+    CreateFile(configFile, kFirstPort);
+  } catch (const FileFailure&) {
+    Sys().unlink(gameFile.c_str());
+    throw;
+  }
+  return tool_exit::kSuccess;
+}
+
+}  // namespace cheatfolio

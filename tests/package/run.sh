@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Debian package: built with dpkg-buildpackage from a copy of the checkout (it writes beside
+# the tree it builds) without running the tests again, its contents and fields checked, its
+# programs run from the unpacked tree, and lintian with no error.
+# Usage: run.sh SOURCE_FOLDER
+set -uo pipefail
+SOURCE=$(cd "$1" && pwd)
+
+PASSED=0
+FAILED=0
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    PASSED=$((PASSED + 1))
+    echo "ok      $what"
+  else
+    FAILED=$((FAILED + 1))
+    echo "FAILED  $what"
+  fi
+}
+equals() {
+  [ "$1" = "$2" ] && return 0
+  printf -- '--- expected:\n%s\n--- got:\n%s\n' "$2" "$1"
+  return 1
+}
+
+# The files of the checkout, committed or not, without the build folders or what git ignores.
+mkdir "$WORK/cheatfolio"
+if git -C "$SOURCE" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$SOURCE" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf -) | tar -xf - -C "$WORK/cheatfolio"
+else
+  (cd "$SOURCE" && tar --exclude='./build*' -cf - .) | tar -xf - -C "$WORK/cheatfolio"
+fi
+
+version=$(cd "$WORK/cheatfolio" && dpkg-parsechangelog -S Version)
+arch=$(dpkg --print-architecture)
+deb=$WORK/cheatfolio_${version}_${arch}.deb
+(cd "$WORK/cheatfolio" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc) \
+  >"$WORK/build.log" 2>&1
+built=$?
+check "dpkg-buildpackage -b -us -uc succeeds" equals "$built" 0
+[ "$built" -eq 0 ] || tail -n 40 "$WORK/build.log"
+check "it makes cheatfolio_${version}_${arch}.deb" test -f "$deb"
+[ -f "$deb" ] || { echo "$PASSED passed, $FAILED failed"; exit 1; }
+
+echo "--- the package's contents:"
+dpkg-deb -c "$deb" | awk '{print $1, $6}'
+expected=(
+  usr/bin/cheatfolio usr/bin/cheatfolio-tool usr/bin/prnsetup
+  usr/share/bash-completion/completions/cheatfolio-tool
+  usr/share/cheatfolio/sample/CONFIG.GAM usr/share/cheatfolio/sample/Game.dat
+  usr/share/cheatfolio/sample/games.txt
+  usr/share/doc/cheatfolio/changelog.gz usr/share/doc/cheatfolio/copyright
+  usr/share/man/man1/cheatfolio-tool.1.gz usr/share/man/man1/cheatfolio.1.gz usr/share/man/man1/prnsetup.1.gz
+)
+check "the package holds exactly the expected files" \
+  equals "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)" \
+  "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)"
+check "Depends from the shared-library scan" eval "dpkg-deb -f '$deb' Depends | grep -q 'libc6'"
+check "libasound2 is recommended, not a dependency" \
+  eval "dpkg-deb -f '$deb' Recommends | grep -qx libasound2 && ! dpkg-deb -f '$deb' Depends | grep -q libasound"
+
+dpkg-deb -x "$deb" "$WORK/unpacked"
+root=$WORK/unpacked
+for program in cheatfolio prnsetup cheatfolio-tool; do
+  check "unpacked $program --version" equals "$("$root/usr/bin/$program" --version 2>&1)" "$program $version"
+done
+sample=$root/usr/share/cheatfolio/sample
+games=$(( $(stat -c %s "$sample/Game.dat") / 4266 ))
+check "unpacked cheatfolio-tool check of the unpacked sample" \
+  equals "$("$root/usr/bin/cheatfolio-tool" check "$sample/Game.dat" 2>&1; echo "exit $?")" \
+  "\"$sample/Game.dat\": $games games, no problems found.
+exit 0"
+check "the cheatfolio page names the sample's folder under /usr" \
+  eval "zcat '$root/usr/share/man/man1/cheatfolio.1.gz' | grep -qx '.I /usr/share/cheatfolio/sample/'"
+check "the copyright file carries the licence" \
+  eval "grep -q 'Copyright: 2026 The Cheatfolio authors' '$root/usr/share/doc/cheatfolio/copyright' &&
+        grep -q 'Permission is hereby granted, free of charge' '$root/usr/share/doc/cheatfolio/copyright'"
+
+lintian --fail-on error --display-info "$deb" >"$WORK/lintian.log" 2>&1
+check "lintian reports no error" equals "$?" 0
+cat "$WORK/lintian.log"
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
