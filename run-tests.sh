@@ -12,6 +12,9 @@ cmake --build build/test
 cmake -S . -B build/release-warnings -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHEATFOLIO_WERROR=ON >/dev/null
 cmake --build build/release-warnings
 ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+# The one test the sanitizer build skips: the optimised cheatfolio under an address-space limit,
+# which AddressSanitizer cannot start under.
+build/release-warnings/cheatfolio_tests --gtest_filter='OutOfMemory.UnderAnAddressSpaceLimit*' --gtest_brief=1
 # The fuzz targets (fuzz/), built with clang and run briefly over their seeds; scripts/fuzz-long.sh
 # runs one for longer.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-16 \

@@ -35,7 +35,7 @@
 
 #include "bench_support.h"
 #include "db/record_file.h"
-#include "db/rewrite.h"
+#include "db/collection.h"
 #include "db/system_calls.h"
 
 extern char** environ;
@@ -200,39 +200,41 @@ std::string CpMechanism(const std::string& from, const std::string& to) {
 
 // ---- the rewrites -------------------------------------------------------------------------------
 
-struct Collection {
+struct BenchCollection {
   std::string folder;
   std::string gameDat;
   int games;
   RecordFile gameFile;
   RecordFile scratchFile;
+  Collection files;
 
-  Collection(const std::string& where, int count) : folder(where), gameDat(where + "/Game.dat"), games(count) {
+  BenchCollection(const std::string& where, int count) : folder(where), gameDat(where + "/Game.dat"), games(count) {
     WriteCollection(gameDat, games);
     BindFile(gameFile, gameDat);
     BindFile(scratchFile, folder + "/Deter.pee");
+    files.Open(gameDat, folder, Collection::Use::kChange);
   }
 };
 
 // A game of the same name as the one in the middle of the collection: it goes in right after
 // that one, and removing it there gives back the collection as it was.
-GameRecord MiddleGame(const Collection& collection, const char* company) {
+GameRecord MiddleGame(const BenchCollection& collection, const char* company) {
   GameRecord game{};
   game.Name.Assign(GameName(collection.games / 2, collection.games));
   game.Company.Assign(company);
   return game;
 }
 
-double TimeInsert(Collection& c) {
+double TimeInsert(BenchCollection& c) {
   const GameRecord game = MiddleGame(c, "Inserted");
-  return Seconds([&] { InsertInOrder(c.gameFile, c.scratchFile, game); });
+  return Seconds([&] { c.files.Insert(c.gameFile, c.scratchFile, game); });
 }
-double TimeRemove(Collection& c) {
-  return Seconds([&] { RemoveRecordAt(c.gameFile, c.scratchFile, c.games / 2 + 1); });
+double TimeRemove(BenchCollection& c) {
+  return Seconds([&] { c.files.Remove(c.gameFile, c.scratchFile, c.games / 2 + 1); });
 }
-double TimeReplace(Collection& c) {
+double TimeReplace(BenchCollection& c) {
   const GameRecord game = MiddleGame(c, "Replaced");
-  return Seconds([&] { ReplaceRecordAt(c.gameFile, c.scratchFile, c.games / 2, game); });
+  return Seconds([&] { c.files.Replace(c.gameFile, c.scratchFile, c.games / 2, game); });
 }
 
 struct Timings {
@@ -245,14 +247,14 @@ struct Timings {
 
 // One round: each way of rewriting once, every step after a settled file system. The round
 // starts one step further on each time, so that no kind always follows the same one.
-void MeasureRound(Collection& c, Timings& t, int round) {
+void MeasureRound(BenchCollection& c, Timings& t, int round) {
   const std::string copy = c.folder + "/copy.dat";
   const auto step = [&](std::vector<double>& into, const std::function<double()>& work) {
     Settle(c.folder);
     into.push_back(work());
   };
   // The durable rewrites are timed call by call too (a clock read around each call).
-  const auto durable = [&](std::vector<double>& into, double (*rewrite)(Collection&)) {
+  const auto durable = [&](std::vector<double>& into, double (*rewrite)(BenchCollection&)) {
     const SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
     const ScopedSystemCalls timing(calls);
     step(into, [&] {
@@ -268,7 +270,7 @@ void MeasureRound(Collection& c, Timings& t, int round) {
   // Without flushes, ext4 starts writing the new file back inside the rename that puts it over
   // the old one (its auto_da_alloc), work that a durable rewrite does in its fsync: the time
   // less the rename is kept too.
-  const auto unflushed = [&](std::vector<double>& into, std::vector<double>& own, double (*rewrite)(Collection&)) {
+  const auto unflushed = [&](std::vector<double>& into, std::vector<double>& own, double (*rewrite)(BenchCollection&)) {
     SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
     calls.fsync = TimedNoFlush;
     const ScopedSystemCalls fast(calls);
@@ -338,7 +340,7 @@ void PrintRow(const char* what, const std::vector<double>& runs, const Baselines
 
 
 // One more insert, timed call by call, with its flushes or without them.
-void ReportWhereTimeGoes(Collection& c, bool durable) {
+void ReportWhereTimeGoes(BenchCollection& c, bool durable) {
   Settle(c.folder);
   double total = 0;
   {
@@ -368,7 +370,7 @@ void ReportWhereTimeGoes(Collection& c, bool durable) {
 
 // What removing a flushed file of the collection's size costs: the work the rewrite leaves to a
 // helper thread when it lets go of the old collection.
-void ReportRelease(const Collection& c) {
+void ReportRelease(const BenchCollection& c) {
   const std::string copy = c.folder + "/copy.dat";
   Copy(c.gameDat, copy);
   FlushFile(copy);
@@ -380,7 +382,7 @@ void ReportRelease(const Collection& c) {
 
 void ReportRewrites(const std::string& parent, int games) {
   const WorkFolder folder(parent, "cheatfolio-rewrite-bench");
-  Collection c(folder.Path(), games);
+  BenchCollection c(folder.Path(), games);
   const double megabytes = static_cast<double>(games) * kRecordSize / 1e6;
   std::printf("\n%d games (%.1f MB), %d interleaved rounds, medians:\n", games, megabytes, kRounds);
   // Warm the cache before anything is timed.

@@ -95,6 +95,7 @@ void TestOneInput(std::string_view input) {
   HeadlessProgram program;
   ProgramState& state = program.state;
   BindFile(state.ScratchFile, kScratchFileName);
+  state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
   CreateRecordFile(state.ScratchFile);
   BindFile(state.GameFile, kGameFileName);
   for (const KeyEvent key : keys) program.terminal.Key(key);

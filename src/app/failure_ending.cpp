@@ -1,5 +1,6 @@
 #include "app/failure_ending.h"
 
+#include <new>
 #include <string>
 
 #include "db/failure_codes.h"
@@ -37,6 +38,8 @@ std::optional<EarlyEnd> ExplainCheatfolioEnd(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const FileFailure& failure) {
     return CheatfolioEnding(failure);
+  } catch (const std::bad_alloc&) {
+    return EarlyEnd{failure::kOutOfMemory, OutOfMemoryLine(), OutOfMemorySentence(kProgramName)};
   } catch (...) {
     return std::nullopt;
   }

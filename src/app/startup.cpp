@@ -46,8 +46,9 @@ int RunCheatfolio(ProgramState& state) {
   Console& console = state.console;
   // Ctrl-C while a file call blocks (a FIFO, a stalled printer) ends the run as it does at a key.
   const ScopedBreakCheck breakCheck([&console] { console.CheckBreak(); });
-  // Before any file is created or truncated: a second run in this folder ends here.
-  LockCollection(state.Lock);
+  // Before any file is created or truncated: a second run on this collection ends here, and a
+  // copy an earlier run left unfinished is finished.
+  state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
   HideCursor(console);
   console.ClearWindow();
   ShowTitle(console);

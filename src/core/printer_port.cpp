@@ -28,6 +28,18 @@ constexpr const char* kChooseAnother = "; choose another port with prnsetup";
 constexpr unsigned kTtyMajor = 5;
 constexpr unsigned kTtyMinor = 0;
 
+// The files of the collection's folder that a printout must never write over, and why.
+struct FolderFile {
+  const char* name;
+  const char* refusal;
+};
+constexpr FolderFile kFolderFiles[] = {
+    {kGameFileName, "it is the collection itself"},
+    {kScratchFileName, "it is the collection's scratch file"},
+    // Printed over, it would name the next run's port after the printout's first line.
+    {kConfigFileName, "it is the configuration file, which says where printouts go"},
+};
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The device number of the process's controlling terminal, 0 when it has none: field 7 of
@@ -82,8 +94,8 @@ bool IsAscii(std::string_view text) {
   return true;
 }
 
-// What a name that does not exist yet would become: "Game.dat" or "Deter.pee" of the current
-// folder when its folder is this one and its last part is one of theirs in any case.
+// What a name that does not exist yet would become: "Game.dat", "Deter.pee" or "CONFIG.GAM" of
+// the current folder when its folder is this one and its last part is one of theirs in any case.
 bool WouldBeInThisFolder(const std::string& path, const char* fileName) {
   const auto slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -93,8 +105,8 @@ bool WouldBeInThisFolder(const std::string& path, const char* fileName) {
   return ::stat(folder.c_str(), &there) == 0 && ::stat(".", &here) == 0 && SameFile(there, here);
 }
 
-// True when printing to `path` would write over the collection's file `fileName`.
-bool IsCollectionFile(const std::string& path, const char* fileName) {
+// True when printing to `path` would write over the folder's file `fileName`.
+bool IsFolderFile(const std::string& path, const char* fileName) {
   struct stat port {};
   if (::stat(path.c_str(), &port) != 0) return WouldBeInThisFolder(path, fileName);
   struct stat file {};
@@ -123,13 +135,10 @@ PrinterDestination ChoosePrinterDestination(const std::string& port) {
                std::string("the name holds a NUL byte, which no file name can hold") + kChooseAnother);
   }
   const std::string path = PortPathFor(port);
-  if (IsCollectionFile(path, kGameFileName)) {
-    RefuseFile(failure::kAccessDenied, port, FileOp::kCreate, kPrintTo,
-               std::string("it is the collection itself") + kChooseAnother);
-  }
-  if (IsCollectionFile(path, kScratchFileName)) {
-    RefuseFile(failure::kAccessDenied, port, FileOp::kCreate, kPrintTo,
-               std::string("it is the collection's scratch file") + kChooseAnother);
+  for (const FolderFile& file : kFolderFiles) {
+    if (IsFolderFile(path, file.name)) {
+      RefuseFile(failure::kAccessDenied, port, FileOp::kCreate, kPrintTo, std::string(file.refusal) + kChooseAnother);
+    }
   }
   if (NamesTheTerminal(path)) return {PrinterDestination::Kind::kScreen, path};
   return {PrinterDestination::Kind::kFile, path};

@@ -20,8 +20,8 @@ struct PrinterDestination {
 
 // Decides where a printout to `port` goes. Ends the program through the failure rule, before
 // anything is opened, when the name holds a NUL (code 3: no path can hold it, so it names
-// nothing) or names "Game.dat" or "Deter.pee" in the current folder by any path, case or link
-// (code 5).
+// nothing) or names "Game.dat", "Deter.pee" or "CONFIG.GAM" in the current folder by any path,
+// case or link (code 5).
 PrinterDestination ChoosePrinterDestination(const std::string& port);
 
 // The name a port is opened under. Plain ASCII and well-formed UTF-8 (a "CONFIG.GAM" written by

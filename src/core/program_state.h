@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/collection_lock.h"
+#include "db/collection.h"
 #include "db/file_names.h"
 #include "db/game_record.h"
 #include "db/record_file.h"
@@ -34,8 +34,9 @@ struct ProgramState {
   std::string PrinterPort;  // at most kPrinterPortCapacity bytes
   RecordFile GameFile;
   RecordFile ScratchFile;
-  // Held for the whole run, so that no second run rewrites the collection beside this one.
-  CollectionLock Lock;
+  // Opened at the start and held for the whole run, so that no second run rewrites the
+  // collection beside this one; every change goes through it.
+  Collection collection;
 };
 
 }  // namespace cheatfolio

@@ -19,6 +19,9 @@ bool LocksUnsupported(int osError) {
 
 }  // namespace
 
+bool LockFolder(CollectionLock& lock, const std::string& folder, bool unreadableIsUnlocked,
+                std::source_location where);
+
 CollectionLock::~CollectionLock() { Release(); }
 
 void CollectionLock::Release() {
@@ -27,10 +30,12 @@ void CollectionLock::Release() {
   fd_ = -1;
 }
 
-void LockCollection(CollectionLock& lock, const std::string& folder, std::source_location where) {
+bool LockFolder(CollectionLock& lock, const std::string& folder, bool unreadableIsUnlocked,
+                std::source_location where) {
   lock.Release();
   // O_CLOEXEC: a printer command started later must not inherit, and so keep, the lock.
   const int fd = Sys().open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES && unreadableIsUnlocked) return false;
   StopOnOsError(fd < 0, folder, FileOp::kLock, false, where);
   // flock, not fcntl: a lock of flock belongs to this open folder, not to the process, so no
   // other descriptor this process opens or closes on the folder can drop it.
@@ -43,11 +48,20 @@ void LockCollection(CollectionLock& lock, const std::string& folder, std::source
     // A file system that keeps no such locks: an NFS client turns flock into a lock that wants
     // the file open for writing, which a folder cannot be. A collection there is still the
     // user's to use, one run at a time as before; the lock is not held.
-    if (LocksUnsupported(osError)) return;
+    if (LocksUnsupported(osError)) return false;
     errno = osError;
     StopOnOsError(true, folder, FileOp::kLock, false, where);
   }
   lock.fd_ = fd;
+  return true;
+}
+
+void LockCollection(CollectionLock& lock, const std::string& folder, std::source_location where) {
+  LockFolder(lock, folder, false, where);
+}
+
+bool LockCollectionWherePossible(CollectionLock& lock, const std::string& folder, std::source_location where) {
+  return LockFolder(lock, folder, true, where);
 }
 
 }  // namespace cheatfolio

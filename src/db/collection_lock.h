@@ -20,7 +20,7 @@ class CollectionLock {
   void Release();
 
  private:
-  friend void LockCollection(CollectionLock&, const std::string&, std::source_location);
+  friend bool LockFolder(CollectionLock&, const std::string&, bool, std::source_location);
   int fd_ = -1;
 };
 
@@ -29,5 +29,11 @@ class CollectionLock {
 // collection is created or truncated.
 void LockCollection(CollectionLock& lock, const std::string& folder = ".",
                     std::source_location where = std::source_location::current());
+
+// The same, for a folder this user may only pass through (a link's target in a folder without
+// read permission): such a folder cannot be opened to lock it, and false says so; it is then
+// left unlocked.
+bool LockCollectionWherePossible(CollectionLock& lock, const std::string& folder,
+                                 std::source_location where = std::source_location::current());
 
 }  // namespace cheatfolio

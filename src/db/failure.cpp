@@ -118,14 +118,27 @@ void StopOnOsError(bool failed, const std::string& fileName, FileOp op, bool dev
   throw FileFailure(code, LocationOf(where), fileName, op, osError);
 }
 
-std::string FailureLine(const FileFailure& failure) {
+namespace {
+
+std::string LineOf(int code, const std::string& location) {
   char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %s.", failure.Code(),
-                failure.Location().c_str());
+  std::snprintf(text, sizeof text, "Runtime error %03d at %s.", code, location.c_str());
   return text;
 }
 
-std::string FailureSentence(const FileFailure& failure, const std::string& program) {
+}  // namespace
+
+std::string FailureLine(const FileFailure& failure) { return LineOf(failure.Code(), failure.Location()); }
+
+std::string OutOfMemoryLine(std::source_location where) { return LineOf(kOutOfMemory, LocationOf(where)); }
+
+std::string OutOfMemorySentence(const std::string& program) { return program + ": out of memory."; }
+
+namespace {
+
+std::string BareSentence(const FileFailure& failure, const std::string& program) {
+  // Memory, not the file, ran out (the collection's changes end so where they run out of it).
+  if (failure.Code() == kOutOfMemory) return OutOfMemorySentence(program);
   const std::string& name = failure.FileName();
   std::string quoted = "\"";
   quoted += name.empty() ? std::string("standard output") : EscapedName(name);
@@ -158,6 +171,12 @@ std::string FailureSentence(const FileFailure& failure, const std::string& progr
     reason = "error " + std::to_string(failure.Code());
   }
   return program + ": " + action + " " + quoted + ": " + reason + ".";
+}
+
+}  // namespace
+
+std::string FailureSentence(const FileFailure& failure, const std::string& program) {
+  return BareSentence(failure, program) + failure.Note();
 }
 
 }  // namespace cheatfolio

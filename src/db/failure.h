@@ -26,6 +26,10 @@ class FileFailure : public std::runtime_error {
   // both empty when it was tried.
   const std::string& RefusedAction() const { return refusedAction_; }
   const std::string& Refusal() const { return refusal_; }
+  // Sentences the user needs besides what failed: that the change was made all the same, or
+  // where an unfinished copy waits. The sentence of the failure ends with them.
+  const std::string& Note() const { return note_; }
+  void AddNote(const std::string& sentence) { note_ += " " + sentence; }
 
  private:
   int code_;
@@ -35,6 +39,7 @@ class FileFailure : public std::runtime_error {
   int osError_;
   std::string refusedAction_;
   std::string refusal_;
+  std::string note_;
 };
 
 // The failure code of an operating-system error met by an operation. `device` is true when the
@@ -62,6 +67,11 @@ std::string LocationOf(const std::source_location& where);
 
 // "Runtime error 002 at 1A2B:0042."
 std::string FailureLine(const FileFailure& failure);
+
+// The failure line and the sentence of a program that ran out of memory, learnt at `where`.
+// They name no file: a program may run out of memory anywhere.
+std::string OutOfMemoryLine(std::source_location where = std::source_location::current());
+std::string OutOfMemorySentence(const std::string& program);
 
 // One plain sentence for the user: which file and what went wrong. Each program adds what to do
 // about its own files. The name is shown escaped (EscapedName): it may come from a file that

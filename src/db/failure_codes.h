@@ -12,6 +12,9 @@ inline constexpr int kAccessDenied = 5;
 inline constexpr int kDamagedFile = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kNotOpen = 103;
+// The run-time library's heap overflow: memory ran out. Not a file's failure, but it ends the
+// program by the same rule.
+inline constexpr int kOutOfMemory = 203;
 
 // Device errors: 150 plus the device's error number.
 inline constexpr int kWriteProtected = 150;

@@ -50,4 +50,11 @@ std::string EscapedName(std::string_view name) {
   return out;
 }
 
+std::string QuotedName(std::string_view name) {
+  std::string quoted = "\"";
+  quoted += EscapedName(name);
+  quoted += '"';
+  return quoted;
+}
+
 }  // namespace cheatfolio

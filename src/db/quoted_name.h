@@ -17,4 +17,7 @@ bool IsValidUtf8(std::string_view text);
 // escapes cannot be confused with the name's own text.
 std::string EscapedName(std::string_view name);
 
+// The escaped name between double quotes, as a sentence shows it.
+std::string QuotedName(std::string_view name);
+
 }  // namespace cheatfolio

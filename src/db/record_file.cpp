@@ -19,26 +19,19 @@ namespace cheatfolio {
 namespace {
 
 constexpr std::int64_t kRecordBytes = static_cast<std::int64_t>(kRecordSize);
-// How many records one read from the disk brings in: enough for a whole screen of the list.
-constexpr std::size_t kReadAheadRecords = 32;
 
-// Reads or writes until `size` bytes moved, the end of the file, or an error. Returns the bytes
-// moved; errno tells the error when fewer moved and the call failed.
-template <typename Transfer>
-std::size_t TransferAll(Transfer transfer, std::size_t size, bool& failed) {
-  std::size_t done = 0;
-  failed = false;
-  while (done < size) {
-    const ssize_t n = transfer(done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failed = true;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+// Why a scratch file found under the name must not be emptied, if it must not.
+const char* WhyNotToEmpty(const struct stat& info) {
+  if (S_ISLNK(info.st_mode)) return "it is a symbolic link, and emptying it would empty the file it leads to";
+  if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+  if (info.st_nlink > 1) return "it has another name too (a hard link), and emptying it would empty that file";
+  return nullptr;
+}
+
+// Named as it is found, so that the user knows which file to remove.
+void RefuseToEmpty(const RecordFile& file, const char* why, std::source_location where) {
+  RefuseFile(failure::kAccessDenied, file.NameOnDisk(), FileOp::kCreate, "empty", std::string(why) + "; remove it first",
+             where);
 }
 
 }  // namespace
@@ -50,17 +43,22 @@ void RecordFile::CloseQuietly() {
   fd_ = -1;
   position_ = 0;
   size_ = 0;
-  readAheadBytes_ = 0;
+  readAhead_.Drop();
+}
+
+int RecordFile::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  position_ = 0;
+  size_ = 0;
+  readAhead_.Drop();
+  return fd;
 }
 
 // A close can report the failure of data written earlier (a network file system writes it back
 // only then), so every close that follows writes is checked.
 void RecordFile::CloseChecked(std::source_location where) {
-  const int fd = fd_;
-  fd_ = -1;
-  position_ = 0;
-  size_ = 0;
-  readAheadBytes_ = 0;
+  const int fd = Release();
   // EINTR: Linux has closed the descriptor already; closing again could close another file.
   StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, false, where);
 }
@@ -104,61 +102,74 @@ void OpenRecordFile(RecordFile& file, std::source_location where) {
   file.position_ = 0;
   struct stat info {};
   StopOnOsError(Sys().fstat(fd, &info) != 0, file.name_, FileOp::kOpen, false, where);
+  // A FIFO or a device would hold the program at its first read, or feed it without end.
+  if (!S_ISREG(info.st_mode)) {
+    file.CloseQuietly();
+    RefuseFile(failure::kAccessDenied, file.name_, FileOp::kOpen, "open", "it is not a regular file", where);
+  }
   file.size_ = static_cast<std::int64_t>(info.st_size);
 }
 
 void CreateRecordFile(RecordFile& file, std::source_location where) {
   if (file.IsOpen()) file.CloseChecked(where);
-  // Truncate the file that is there under another case rather than make a second one beside it.
+  // Empty the file that is there under another case rather than make a second one beside it.
   file.openedAs_ = ExistingNameFor(file.name_);
-  const int fd = Sys().open(file.openedAs_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const char* path = file.openedAs_.c_str();
+  struct stat before {};
+  int fd = -1;
+  if (Sys().lstat(path, &before) == 0) {
+    if (const char* why = WhyNotToEmpty(before)) RefuseToEmpty(file, why, where);
+    fd = Sys().open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  } else {
+    StopOnOsError(errno != ENOENT, file.name_, FileOp::kCreate, false, where);
+    fd = Sys().open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
   StopOnOsError(fd < 0, file.name_, FileOp::kCreate, false, where);
   file.fd_ = fd;
   file.position_ = 0;
   file.size_ = 0;
+  // What was opened is what was looked at, and still one of ours, before a byte of it goes.
+  struct stat opened {};
+  StopOnOsError(Sys().fstat(fd, &opened) != 0, file.name_, FileOp::kCreate, false, where);
+  if (const char* why = WhyNotToEmpty(opened)) {
+    file.CloseQuietly();
+    RefuseToEmpty(file, why, where);
+  }
+  if (opened.st_size != 0) StopOnOsError(Sys().ftruncate(fd, 0) != 0, file.name_, FileOp::kWrite, false, where);
 }
 
 void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
   file.RequireOpen(FileOp::kRead, where);
-  const std::int64_t offset = file.position_ - file.readAheadStart_;
-  const bool inReadAhead =
-      offset >= 0 && offset + kRecordBytes <= static_cast<std::int64_t>(file.readAheadBytes_);
-  if (!inReadAhead) {
-    file.readAhead_.resize(kReadAheadRecords * kRecordSize);
-    bool failed = false;
-    file.readAheadStart_ = file.position_;
-    file.readAheadBytes_ = TransferAll(
-        [&](std::size_t done) {
-          return Sys().pread(file.fd_, file.readAhead_.data() + done, file.readAhead_.size() - done,
-                         static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
-        },
-        file.readAhead_.size(), failed);
-    if (failed) file.readAheadBytes_ = 0;
-    StopOnOsError(failed, file.name_, FileOp::kRead, false, where);
-    if (file.readAheadBytes_ < kRecordSize) StopOnFileError(failure::kDamagedFile, file.name_, FileOp::kRead, 0, where);
+  const std::int64_t record = file.position_ / kRecordBytes;
+  if (!file.readAhead_.Holds(record)) {
+    // As many whole records as the file holds from here, up to a batch.
+    const std::int64_t whole = std::max<std::int64_t>(0, (file.size_ - file.position_) / kRecordBytes);
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(whole, RecordFile::kReadAheadRecords));
+    if (count == 0) StopOnFileError(failure::kDamagedFile, file.name_, FileOp::kRead, 0, where);
+    file.readAhead_.Read(file.fd_, record, count, file.name_, where);
   }
-  const auto from = static_cast<std::size_t>(file.position_ - file.readAheadStart_);
-  std::memcpy(&buffer, file.readAhead_.data() + from, kRecordSize);
+  std::memcpy(&buffer, &file.readAhead_.At(record), kRecordSize);
   file.position_ += kRecordBytes;
 }
 
 void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_location where) {
   file.RequireOpen(FileOp::kWrite, where);
+  file.readAhead_.Drop();
   const auto* bytes = reinterpret_cast<const unsigned char*>(&buffer);
-  bool failed = false;
-  const std::size_t put = TransferAll(
-      [&](std::size_t done) {
-        return Sys().pwrite(file.fd_, bytes + done, kRecordSize - done,
-                        static_cast<off_t>(file.position_ + static_cast<std::int64_t>(done)));
-      },
-      kRecordSize, failed);
-  if (failed && errno != ENOSPC && errno != EDQUOT && errno != EFBIG) {
-    StopOnOsError(true, file.name_, FileOp::kWrite, false, where);
+  std::size_t put = 0;
+  while (put < kRecordSize) {
+    const ssize_t n = Sys().pwrite(file.fd_, bytes + put, kRecordSize - put,
+                                   static_cast<off_t>(file.position_ + static_cast<std::int64_t>(put)));
+    // Nothing written and no error: the disk is full (ENOSPC, EDQUOT and EFBIG give that code too).
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) {
+      file.size_ = std::max(file.size_, file.position_ + static_cast<std::int64_t>(put));
+      StopOnOsError(true, file.name_, FileOp::kWrite, false, where);
+    }
+    put += static_cast<std::size_t>(n);
   }
-  file.readAheadBytes_ = 0;
-  file.size_ = std::max(file.size_, file.position_ + static_cast<std::int64_t>(put));
-  if (put < kRecordSize) StopOnFileError(failure::kDiskFull, file.name_, FileOp::kWrite, failed ? errno : 0, where);
   file.position_ += kRecordBytes;
+  file.size_ = std::max(file.size_, file.position_);
 }
 
 void SeekRecord(RecordFile& file, RecordNumber n, std::source_location where) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <source_location>
 #include <string>
-#include <vector>
 
 #include "db/failure.h"
 #include "db/game_record.h"
+#include "db/record_batch.h"
 
 namespace cheatfolio {
 
@@ -29,6 +29,8 @@ class RecordFile {
   // kernel: the open descriptor (-1 when closed) and the name the file was opened under.
   int Descriptor() const { return fd_; }
   const std::string& NameOnDisk() const { return openedAs_; }
+  // Gives up the open descriptor unclosed, for the caller to close; the file is closed then.
+  int Release();
 
  private:
   friend void BindFile(RecordFile&, const std::string&);
@@ -56,13 +58,16 @@ class RecordFile {
   std::int64_t size_ = 0;
   // Records read ahead of a sequential pass (the list refills 21 rows at every key; a lookup
   // reads the whole file). Writes go to the file at once and drop what was read ahead.
-  std::vector<unsigned char> readAhead_;
-  std::int64_t readAheadStart_ = 0;
-  std::size_t readAheadBytes_ = 0;
+  static constexpr std::size_t kReadAheadRecords = 32;  // enough for a whole screen of the list
+  RecordBatch readAhead_{kReadAheadRecords};
 };
 
 void BindFile(RecordFile& file, const std::string& name);
 void OpenRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
+// Creates the file, or empties the one there, and opens it for reading and writing. It is the
+// scratch file's operation: it never follows a link and never empties a file that has another
+// name too, or is no regular file, so that no file a "Deter.pee" leads to can lose its content;
+// such a "Deter.pee" is refused (access denied) before anything is written.
 void CreateRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
 void ReadRecord(RecordFile& file, GameRecord& buffer,
                 std::source_location where = std::source_location::current());

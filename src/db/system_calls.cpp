@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,8 @@ const SystemCalls kRealCalls = {
     .close = ::close,
     .pread = ::pread,
     .pwrite = ::pwrite,
+    .read = ::read,
+    .write = ::write,
     .copy_file_range = ::copy_file_range,
     .fstat = ::fstat,
     .lstat = ::lstat,
@@ -37,6 +40,11 @@ const SystemCalls kRealCalls = {
     .opendir = ::opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,
+    .lgetxattr = ::lgetxattr,
+    .fgetxattr = ::fgetxattr,
+    .fsetxattr = ::fsetxattr,
+    .fremovexattr = ::fremovexattr,
+    .flistxattr = ::flistxattr,
 };
 
 // The one piece of program-wide state of the record layer: which calls it makes. It is the
@@ -77,6 +85,8 @@ const SystemCalls kUninterruptedCalls = {
     .close = [](int fd) { return current->close(fd); },
     .pread = kRetried<&SystemCalls::pread>,
     .pwrite = kRetried<&SystemCalls::pwrite>,
+    .read = kRetried<&SystemCalls::read>,
+    .write = kRetried<&SystemCalls::write>,
     .copy_file_range = kRetried<&SystemCalls::copy_file_range>,
     .fstat = kRetried<&SystemCalls::fstat>,
     .lstat = kRetried<&SystemCalls::lstat>,
@@ -92,6 +102,11 @@ const SystemCalls kUninterruptedCalls = {
     .opendir = kRetried<&SystemCalls::opendir>,
     .readdir = kRetried<&SystemCalls::readdir>,
     .closedir = [](DIR* dir) { return current->closedir(dir); },
+    .lgetxattr = kRetried<&SystemCalls::lgetxattr>,
+    .fgetxattr = kRetried<&SystemCalls::fgetxattr>,
+    .fsetxattr = kRetried<&SystemCalls::fsetxattr>,
+    .fremovexattr = kRetried<&SystemCalls::fremovexattr>,
+    .flistxattr = kRetried<&SystemCalls::flistxattr>,
 };
 
 }  // namespace
@@ -99,6 +114,8 @@ const SystemCalls kUninterruptedCalls = {
 const SystemCalls& RealSystemCalls() { return kRealCalls; }
 
 const SystemCalls& Sys() { return kUninterruptedCalls; }
+
+const SystemCalls& SysOnce() { return *current; }
 
 ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) : previous_(current) {
   current = &replacement;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/record_file.h"
+#include "db/system_calls.h"
 
 namespace cheatfolio {
 
@@ -24,26 +24,31 @@ constexpr char kCtrlZ = 26;
 // is used and nothing more is read.
 constexpr std::size_t kLineEndSearch = 4096;
 
-// An open that retries a call interrupted by a signal (SIGWINCH, or SIGINT while no break is
-// asked for): an interruption is no failure of the file. Ctrl-C ends the program through the
-// break check instead.
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+// A call made again while a signal interrupts it (SIGWINCH, or SIGINT while no break is asked
+// for): an interruption is no failure of the file. Ctrl-C ends the program through the break
+// check, which runs before every try.
+template <typename Call>
+auto Retrying(Call call) {
   for (;;) {
     CheckForBreak();
-    const int fd = ::open(path, flags, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
   }
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  return Retrying([&] { return SysOnce().open(path, flags, mode); });
 }
 
 bool IsDevice(int fd) {
   struct stat info {};
-  return ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
+  return Sys().fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 }  // namespace
 
 TextFile::~TextFile() {
-  if (fd_ >= 0 && owned_) ::close(fd_);
+  if (fd_ >= 0 && owned_) Sys().close(fd_);
 }
 
 void TextFile::OpenForReading(const std::string& name, std::source_location where) {
@@ -79,9 +84,7 @@ std::string TextFile::ReadFirstLine(std::size_t capacity, std::source_location w
   std::string line;
   char chunk[256];
   for (std::size_t left = capacity + kLineEndSearch; left > 0;) {
-    CheckForBreak();
-    const ssize_t n = ::read(fd_, chunk, std::min(sizeof chunk, left));
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = Retrying([&] { return SysOnce().read(fd_, chunk, std::min(sizeof chunk, left)); });
     StopOnOsError(n < 0, name_, FileOp::kRead, device_, where);
     if (n == 0) return line;
     left -= static_cast<std::size_t>(n);
@@ -97,10 +100,8 @@ std::string TextFile::ReadFirstLine(std::size_t capacity, std::source_location w
 void TextFile::Write(std::string_view bytes, std::source_location where) {
   if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kWrite, 0, where);
   while (!bytes.empty()) {
-    CheckForBreak();
     // A FIFO whose reader has stopped reading, or a stalled printer, blocks here.
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = Retrying([&] { return SysOnce().write(fd_, bytes.data(), bytes.size()); });
     StopOnOsError(n <= 0, name_, FileOp::kWrite, device_, where);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -110,7 +111,7 @@ void TextFile::Close(std::source_location where) {
   if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kClose, 0, where);
   const int fd = fd_;
   fd_ = -1;
-  if (owned_) StopOnOsError(::close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, device_, where);
+  if (owned_) StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, device_, where);
 }
 
 }  // namespace cheatfolio

@@ -1,6 +1,5 @@
 #include "edit/save_game.h"
 
-#include "db/rewrite.h"
 #include "screen/furniture.h"
 
 namespace cheatfolio {
@@ -24,16 +23,16 @@ void ShowSavingNotice(Console& console) {
 
 void SaveGame(ProgramState& state, GameRecord record) {
   ShowSavingNotice(state.console);
-  InsertInOrder(state.GameFile, state.ScratchFile, record);
+  state.collection.Insert(state.GameFile, state.ScratchFile, record);
 }
 
 void RemoveAt(ProgramState& state, RecordNumber position) {
-  RemoveRecordAt(state.GameFile, state.ScratchFile, position);
+  state.collection.Remove(state.GameFile, state.ScratchFile, position);
 }
 
 void ReplaceAt(ProgramState& state, RecordNumber position, GameRecord record) {
   ShowSavingNotice(state.console);
-  ReplaceRecordAt(state.GameFile, state.ScratchFile, position, record);
+  state.collection.Replace(state.GameFile, state.ScratchFile, position, record);
 }
 
 }  // namespace cheatfolio

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "codepage/cp437.h"
@@ -15,6 +17,25 @@ namespace cheatfolio {
 namespace {
 
 constexpr int kNoTerminalExitCode = 1;
+
+// Memory held back while the body runs and given back when it ends by an exception: a body that
+// ran out of memory has still enough for its failure line and sentence, the last screen and the
+// terminal's give-back. Taken by a call of operator new itself, which no compiler may leave out.
+class EndingReserve {
+ public:
+  EndingReserve() : memory_(::operator new(kBytes)) {}
+  ~EndingReserve() { Release(); }
+  EndingReserve(const EndingReserve&) = delete;
+  EndingReserve& operator=(const EndingReserve&) = delete;
+  void Release() {
+    ::operator delete(memory_);
+    memory_ = nullptr;
+  }
+
+ private:
+  static constexpr std::size_t kBytes = 64 * 1024;
+  void* memory_;
+};
 
 // Why the terminal cannot show a full screen, for the sentence that refuses it; none when it
 // can. A terminal that says it is dumb (an editor's shell buffer), or says nothing, would show
@@ -71,6 +92,7 @@ int RunInRealTerminal(const std::string& programName, Speaker& speaker, const st
   }
   terminal->TakeOver();
   Console console(*terminal, speaker);
+  EndingReserve reserve;
   try {
     const int code = body(console);
     terminal->Restore();
@@ -83,6 +105,7 @@ int RunInRealTerminal(const std::string& programName, Speaker& speaker, const st
     terminal->Write("^C\r\n");
     return kBreakExitCode;
   } catch (...) {
+    reserve.Release();
     const std::optional<EarlyEnd> end = explain(std::current_exception());
     if (!end) {
       terminal->Restore();

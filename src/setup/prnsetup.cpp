@@ -2,21 +2,37 @@
 
 #include <sys/stat.h>
 
+#include <new>
 #include <string>
 
 #include "db/break_check.h"
 #include "db/failure.h"
+#include "db/failure_codes.h"
 #include "db/file_names.h"
 #include "db/record_file.h"
+#include "db/replace_file.h"
 #include "db/text_file.h"
 
 namespace cheatfolio {
 
 namespace {
 
+constexpr const char* kProgramName = "prnsetup";
+
 bool Exists(const std::string& name) {
   struct stat info {};
   return ::stat(name.c_str(), &info) == 0;
+}
+
+// The configuration is replaced by a whole new file, so that a kill or a power cut leaves it
+// either as it was or complete; where it cannot be (a FIFO, a device, a file with a second name,
+// a folder that takes no new file) it is written in place.
+void WriteConfig(const std::string& name, const std::string& content) {
+  if (ReplaceFile(name, content)) return;
+  TextFile config;
+  config.OpenForWriting(name);
+  config.Write(content);
+  config.Close();
 }
 
 }  // namespace
@@ -33,14 +49,11 @@ int RunPrinterSetup(Console& console) {
   // keep or replace.
   const std::string name = ExistingNameFor(kConfigFileName);
   if (key == 'Y' || key == 'y') {
-    TextFile config;
-    config.OpenForWriting(name);
-    config.Write(answer + "\r\n");
-    config.Close();
+    WriteConfig(name, answer + "\r\n");
   } else if (!Exists(name)) {
-    TextFile config;
-    config.OpenForWriting(name);
-    config.Close();
+    WriteConfig(name, "");
+  } else {
+    RemoveLeftoverOf(name);
   }
   console.Present();
   return 0;
@@ -50,7 +63,9 @@ std::optional<EarlyEnd> ExplainPrnsetupEnd(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const FileFailure& failure) {
-    return EarlyEnd{failure.Code(), FailureLine(failure), FailureSentence(failure, "prnsetup")};
+    return EarlyEnd{failure.Code(), FailureLine(failure), FailureSentence(failure, kProgramName)};
+  } catch (const std::bad_alloc&) {
+    return EarlyEnd{failure::kOutOfMemory, OutOfMemoryLine(), OutOfMemorySentence(kProgramName)};
   } catch (...) {
     return std::nullopt;
   }

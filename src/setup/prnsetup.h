@@ -12,7 +12,8 @@ namespace cheatfolio {
 // The whole run of prnsetup in the current folder; returns its exit code.
 int RunPrinterSetup(Console& console);
 
-// The failure line, sentence and code of a failed file operation; nothing for any other exception.
+// The failure line, sentence and code of a failed file operation, or of memory run out (code
+// 203); nothing for any other exception.
 std::optional<EarlyEnd> ExplainPrnsetupEnd(std::exception_ptr error);
 
 }  // namespace cheatfolio

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/file_names.h"
@@ -16,18 +17,6 @@
 
 namespace cheatfolio {
 
-namespace {
-
-// Records read from the disk at a time (about 1 MB).
-constexpr std::size_t kBatchRecords = 240;
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 CollectionPlace PlaceOf(const std::string& file) {
   const std::string named = file.empty() ? std::string(kGameFileName) : file;
@@ -63,25 +52,11 @@ RecordReader::~RecordReader() {
 
 bool RecordReader::Next(GameRecord& record) {
   if (next_ >= Count()) return false;
-  if (next_ < batchStart_ || next_ >= batchStart_ + static_cast<std::int64_t>(batchCount_)) {
-    batchStart_ = next_;
-    batchCount_ = static_cast<std::size_t>(std::min<std::int64_t>(kBatchRecords, Count() - next_));
-    batch_.resize(kBatchRecords);
-    auto* bytes = reinterpret_cast<unsigned char*>(batch_.data());
-    const std::size_t wanted = batchCount_ * kRecordSize;
-    std::size_t done = 0;
-    while (done < wanted) {
-      const ssize_t n = Sys().pread(fd_, bytes + done, wanted - done,
-                                    static_cast<off_t>(batchStart_ * static_cast<std::int64_t>(kRecordSize)) +
-                                        static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      StopOnOsError(n < 0, name_, FileOp::kRead);
-      // The file has become shorter since it was opened.
-      if (n == 0) StopOnFileError(failure::kDamagedFile, name_, FileOp::kRead);
-      done += static_cast<std::size_t>(n);
-    }
+  if (!batch_.Holds(next_)) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(kBatchRecords, Count() - next_));
+    batch_.Read(fd_, next_, count, name_);
   }
-  std::memcpy(&record, &batch_[static_cast<std::size_t>(next_ - batchStart_)], kRecordSize);
+  std::memcpy(&record, &batch_.At(next_), kRecordSize);
   ++next_;
   return true;
 }
@@ -91,28 +66,26 @@ void RecordReader::RequireWholeRecords() const {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  const int fd = Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  StopOnOsError(fd < 0, path, FileOp::kOpen);
+  Descriptor in(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  StopOnOsError(in.Get() < 0, path, FileOp::kOpen);
   std::string text;
   char buffer[1 << 16];
   for (;;) {
     // read, not pread: the file may be a pipe (/dev/stdin, a process substitution).
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int osError = errno;
-      Sys().close(fd);
-      errno = osError;
-      StopOnOsError(n < 0, path, FileOp::kRead);
-      break;
-    }
+    const ssize_t n = Sys().read(in.Get(), buffer, sizeof buffer);
+    StopOnOsError(n < 0, path, FileOp::kRead);
+    if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
   }
   return text;
 }
 
+CollectionRead::CollectionRead(const CollectionPlace& place) {
+  collection_.Open(place.gameFile, place.folder, Collection::Use::kRead);
+}
+
 CollectionChange::CollectionChange(const CollectionPlace& place) : place_(place) {
-  LockCollection(lock_, place_.folder);
+  collection_.Open(place_.gameFile, place_.folder, Collection::Use::kChange);
 }
 
 void CollectionChange::Write(const RecordSource& next) {
@@ -128,7 +101,7 @@ void CollectionChange::Write(const RecordSource& next) {
   BindFile(gameFile, place_.gameFile);
   BindFile(scratchFile, place_.scratchFile);
   try {
-    ReplaceCollection(gameFile, scratchFile, next);
+    collection_.ReplaceAll(gameFile, scratchFile, next);
   } catch (const FileFailure&) {
     if (created) Sys().unlink(place_.gameFile.c_str());
     throw;

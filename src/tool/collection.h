@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "db/collection_lock.h"
+#include "db/collection.h"
 #include "db/game_record.h"
-#include "db/rewrite.h"
+#include "db/record_batch.h"
+#include "db/rewrite_build.h"
 
 namespace cheatfolio {
 
@@ -52,18 +53,27 @@ class RecordReader {
   int fd_ = -1;
   std::int64_t size_ = 0;
   std::int64_t next_ = 0;  // record number
-  std::vector<GameRecord> batch_;
-  std::int64_t batchStart_ = 0;
-  std::size_t batchCount_ = 0;
+  RecordBatch batch_{kBatchRecords};
+  static constexpr std::size_t kBatchRecords = 240;  // about 1 MB a read
 };
 
 // The whole content of a file other than the collection (a JSON listing, a cheat file). A failure
 // ends the command through the failure rule.
 std::string ReadWholeFile(const std::string& path);
 
-// A change of the collection: holds the collection's lock from construction (cheatfolio refuses
-// to start in the folder meanwhile, and a running cheatfolio makes the construction fail), so
-// what the command reads of the collection is still so when it writes.
+// The collection held for a command that reads it: opened (collection.h) at construction, so
+// that cheatfolio refuses to start on it meanwhile, a running cheatfolio makes the construction
+// fail, and a copy an earlier run left unfinished is finished before anything is read.
+class CollectionRead {
+ public:
+  explicit CollectionRead(const CollectionPlace& place);
+
+ private:
+  Collection collection_;
+};
+
+// The same for a command that changes the collection, so that what the command reads of it is
+// still so when it writes.
 class CollectionChange {
  public:
   explicit CollectionChange(const CollectionPlace& place);
@@ -74,7 +84,7 @@ class CollectionChange {
 
  private:
   CollectionPlace place_;
-  CollectionLock lock_;
+  Collection collection_;
 };
 
 }  // namespace cheatfolio

@@ -47,6 +47,7 @@ void WriteElement(std::ostream& out, const GameRecord& game) {
 
 int ExportCommand(const std::string& file, std::ostream& out) {
   const CollectionPlace place = PlaceOf(file);
+  const CollectionRead held(place);
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
   GameRecord game;

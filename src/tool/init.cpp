@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ostream>
 #include <string_view>
 
-#include "db/collection_lock.h"
+#include "db/collection.h"
+#include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/file_names.h"
 #include "db/record_file.h"
@@ -28,22 +28,12 @@ bool Exists(const std::string& path) {
 
 // Creates `path`, which must not exist, holding `bytes`; a file it could not fill is removed.
 void CreateFile(const std::string& path, std::string_view bytes) {
-  const int fd = Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  StopOnOsError(fd < 0, path, FileOp::kCreate);
-  std::size_t done = 0;
-  int osError = 0;
-  while (done < bytes.size() && osError == 0) {
-    const ssize_t n = Sys().pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) osError = n == 0 ? ENOSPC : errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
-  // EINTR: Linux has closed the descriptor already.
-  if (Sys().close(fd) != 0 && errno != EINTR && osError == 0) osError = errno;
-  if (osError == 0) return;
-  Sys().unlink(path.c_str());
-  errno = osError;
-  StopOnOsError(true, path, done < bytes.size() ? FileOp::kWrite : FileOp::kClose);
+  Descriptor out(Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  StopOnOsError(out.Get() < 0, path, FileOp::kCreate);
+  RemoveUnlessKept unfinished(path);
+  WriteExactly(out.Get(), bytes.data(), bytes.size(), 0, path);
+  out.Close(path);
+  unfinished.Keep();
 }
 
 std::string PathIn(const std::string& folder, const char* name) {
@@ -55,10 +45,11 @@ std::string PathIn(const std::string& folder, const char* name) {
 int InitCommand(const std::string& folder, std::ostream& err) {
   // A folder named that is not there yet is made (one level, as mkdir does).
   if (!folder.empty() && !Exists(folder)) StopOnOsError(::mkdir(folder.c_str(), 0777) != 0, folder, FileOp::kCreate);
-  CollectionLock lock;
-  LockCollection(lock, folder.empty() ? "." : folder);
   const std::string gameFile = PathIn(folder, kGameFileName);
   const std::string configFile = PathIn(folder, kConfigFileName);
+  // Held as a run of cheatfolio holds it, so that none starts in the folder meanwhile.
+  Collection collection;
+  collection.Open(gameFile, folder.empty() ? "." : folder, Collection::Use::kChange);
   // As cheatfolio finds its files: in any case.
   for (const std::string& file : {gameFile, configFile}) {
     const std::string existing = ExistingNameFor(file);

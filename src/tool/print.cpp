@@ -10,6 +10,7 @@ namespace cheatfolio {
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
+  const CollectionRead held(place);
   RecordReader reader(place.gameFile);
   // A name that code page 437 cannot write, or longer than a name can be, names no game.
   const std::optional<std::string> stored = Utf8ToField(name);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <new>
 #include <optional>
 #include <ostream>
 
@@ -26,7 +27,7 @@ constexpr const char* kFooter =
     "Commands that change the collection take its lock (they are refused while cheatfolio runs "
     "on it) and replace Game.dat crash-safely through Deter.pee in its folder, as cheatfolio does.\n"
     "Exit status: 0 success; 1 problems found or reported; 2 wrong command line; 3 a file could "
-    "not be read or written, or the collection is in use.";
+    "not be read or written, the collection is in use, or memory ran out.";
 
 // The parsed command line of every command; only the chosen command's part is used.
 struct CommandLine {
@@ -171,8 +172,10 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
-int RunCheatfolioTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-                      std::ostream& err) {
+namespace {
+
+int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
   CLI::App app;
   app.name(kToolName);
   CommandLine line;
@@ -206,6 +209,21 @@ int RunCheatfolioTool(const std::vector<std::string>& args, std::istream& in, st
     return tool_exit::kFileFailed;
   }
   return code;
+}
+
+}  // namespace
+
+int RunCheatfolioTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                      std::ostream& err) {
+  // Memory run out anywhere, in the parsing of the command line too, ends the command as a file
+  // that cannot be written does.
+  try {
+    return RunCommandLine(args, in, out, err);
+  } catch (const std::bad_alloc&) {
+    out.flush();
+    err << OutOfMemorySentence(kToolName) << '\n';
+    return tool_exit::kFileFailed;
+  }
 }
 
 }  // namespace cheatfolio

@@ -259,8 +259,9 @@ class Soak {
 
  private:
   // Makes one system call of the coming ones fail, a few hundred keys ahead: an open, a close, a
-  // read, a write, a copy, a flush, a change of permissions, a rename or an erase; or a read, a
-  // write, a copy or a close interrupted by a signal, which the program must retry.
+  // read, a write, a copy, a flush, a change of permissions, a rename or an erase, of the record
+  // files or of the text files (the configuration, the printout); or a read, a write, a copy or a
+  // close interrupted by a signal, which the program must retry.
   void PlanFault() {
     using testing::Call;
     struct Plan {
@@ -273,7 +274,8 @@ class Soak {
         {Call::kFstat, 50, EIO},    {Call::kPwrite, 3, ENOSPC}, {Call::kCopyFileRange, 5, ENOSPC},
         {Call::kFsync, 5, EIO},     {Call::kFchmod, 3, EPERM},  {Call::kRename, 3, EIO},
         {Call::kUnlink, 4, EIO},    {Call::kPread, 100, EINTR}, {Call::kPwrite, 3, EINTR},
-        {Call::kCopyFileRange, 5, EINTR}, {Call::kClose, 60, EINTR},
+        {Call::kCopyFileRange, 5, EINTR}, {Call::kClose, 60, EINTR}, {Call::kWrite, 200, ENOSPC},
+        {Call::kRead, 5, EIO},      {Call::kWrite, 200, EINTR},
     };
     const Plan& plan = kPlans[Below(std::size(kPlans))];
     plannedCall_ = plan.call;

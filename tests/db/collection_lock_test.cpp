@@ -7,7 +7,7 @@
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/record_file.h"
-#include "db/rewrite.h"
+#include "db/collection.h"
 #include "support/faulty_calls.h"
 #include "support/fixtures.h"
 
@@ -52,15 +52,26 @@ TEST(CollectionLock, KeepsASecondRunOutUntilReleased) {
   LockCollection(lock);
   EXPECT_TRUE(lock.Held());
   EXPECT_EQ(kRefusedAsExpected, LockFromAnotherProcess("."));
-  // The lock is on the folder, so replacing "Game.dat" by a rename does not drop it.
+  lock.Release();
+  EXPECT_FALSE(lock.Held());
+  EXPECT_EQ(kLocked, LockFromAnotherProcess("."));
+}
+
+TEST(CollectionLock, AnOpenCollectionHoldsItsFolderThroughItsRewrites) {
+  ScratchFolder folder;
+  testing::WriteGameFile("Game.dat", NamedGames({"B"}));
   RecordFile gameFile;
   RecordFile scratchFile;
   BindFile(scratchFile, "Deter.pee");
   BindFile(gameFile, "Game.dat");
-  InsertInOrder(gameFile, scratchFile, NamedGames({"A"})[0]);
-  EXPECT_EQ(kRefusedAsExpected, LockFromAnotherProcess(folder.Path()));
-  lock.Release();
-  EXPECT_FALSE(lock.Held());
+  {
+    Collection collection;
+    collection.Open("Game.dat", ".", Collection::Use::kChange);
+    EXPECT_EQ(kRefusedAsExpected, LockFromAnotherProcess("."));
+    // The lock is on the folder, so replacing "Game.dat" by a rename does not drop it.
+    collection.Insert(gameFile, scratchFile, NamedGames({"A"})[0]);
+    EXPECT_EQ(kRefusedAsExpected, LockFromAnotherProcess(folder.Path()));
+  }
   EXPECT_EQ(kLocked, LockFromAnotherProcess("."));
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@
 namespace cheatfolio {
 namespace {
 
-using testing::Collection;
+using testing::CollectionFiles;
 using testing::FaultyCalls;
 using testing::Kind;
 using testing::Way;
@@ -44,7 +45,7 @@ constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy};
 int RewriteCode(Operation operation, const GameRecord& record, Way way) {
   std::optional<FaultyCalls> calls;
   if (way == Way::kBufferCopy) testing::PlanWay(calls.emplace(), way);
-  Collection files;
+  CollectionFiles files;
   return testing::FailureCode([&] { files.Apply(operation.kind, operation.position, record); });
 }
 
@@ -89,12 +90,14 @@ TEST(FullDisk, AFileSizeLimitAtAndJustPastEachRecordBoundary) {
   }
 }
 
-// A tmpfs of `bytes`, mounted at `path` for the life of the object.
+// A tmpfs of `bytes` and at most `files` files and folders (its own root among them; 0 for no
+// limit), mounted at `path` for the life of the object.
 class SmallDisk {
  public:
-  SmallDisk(const std::string& path, off_t bytes) : path_(path) {
+  SmallDisk(const std::string& path, off_t bytes, int files = 0) : path_(path) {
     std::filesystem::create_directory(path);
-    const std::string options = "size=" + std::to_string(bytes);
+    std::string options = "size=" + std::to_string(bytes);
+    if (files > 0) options += ",nr_inodes=" + std::to_string(files);
     if (::mount("cheatfolio-test", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
       mounted_ = true;
     } else {
@@ -159,8 +162,45 @@ TEST(FullDisk, ASmallFileSystemFillsUp) {
         } else {
           EXPECT_EQ(failure::kDiskFull, code);
           EXPECT_BYTES(oldBytes, testing::ReadBytes("Game.dat"));
+          // The half-built copy gives its room back.
+          EXPECT_EQ(0u, testing::ReadBytes("Deter.pee").size());
         }
       }
+    }
+  }
+}
+
+// Room for the bytes but not for one more file: the next scratch file, made before the rename,
+// cannot be made, and the rewrite ends with the collection as it was; the change was not made,
+// and it is not reported as made. With one more file allowed the same rewrite succeeds.
+TEST(FullDisk, NoRoomForOneMoreFile) {
+  const auto old = testing::ManyGames(kRecords);
+  const GameRecord record = testing::Filled("GAME 0301", 5);
+  const std::string oldBytes = testing::CollectionBytes(old);
+  testing::ScratchFolder folder;
+  for (const Operation operation : kOperations) {
+    const std::string newBytes = testing::CollectionBytes(testing::Rewritten(operation.kind, old, operation.position, record));
+    for (const bool oneMore : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << testing::KindName(operation.kind) << (oneMore ? ", one file more" : ""));
+      // The root, "Game.dat" and "Deter.pee"; the next scratch file is the fourth.
+      SmallDisk disk("small", 4 * static_cast<off_t>(oldBytes.size()), oneMore ? 4 : 3);
+      if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Refusal() << ")";
+      WorkIn in("small");
+      testing::WriteBytes("Game.dat", oldBytes);
+      testing::WriteBytes("Deter.pee", "");
+      const testing::Ending ending = testing::EndingOf([&] {
+        CollectionFiles files;
+        files.Apply(operation.kind, operation.position, record);
+      });
+      if (oneMore) {
+        EXPECT_EQ(0, ending.code) << ending.line;
+        EXPECT_BYTES(newBytes, testing::ReadBytes("Game.dat"));
+      } else {
+        EXPECT_EQ(failure::kDiskFull, ending.code);
+        EXPECT_BYTES(oldBytes, testing::ReadBytes("Game.dat"));
+        EXPECT_EQ(0u, testing::ReadBytes("Deter.pee").size());
+      }
+      EXPECT_EQ((std::set<std::string>{"Deter.pee", "Game.dat"}), testing::NamesHere());
     }
   }
 }

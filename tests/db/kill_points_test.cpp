@@ -1,8 +1,10 @@
 // A rewrite stopped at each of its system calls in turn. A forked child runs the rewrite and
 // kills itself (SIGKILL) just before its call N, for every N from the first call to one past
-// the last (where it finishes); every time "Game.dat" must be byte for byte the old or the new
-// collection, and the next rewrite, run over whatever the kill left behind (a half-built
-// "Deter.pee", a file beside the collection), must give exactly what it should.
+// the last (where it finishes), in every way the new collection can be put in place. After each
+// kill the next run opens the collection as a run of cheatfolio does, which finishes a copy the
+// kill left marked: "Game.dat" must then be byte for byte the old or the new collection, and the
+// next rewrite, run over whatever the kill left behind, must give exactly what it should and
+// leave no file but the collection and its empty scratch file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,7 @@
 namespace cheatfolio {
 namespace {
 
-using testing::Collection;
+using testing::CollectionFiles;
 using testing::FaultyCalls;
 using testing::Kind;
 using testing::PlanWay;
@@ -30,17 +33,16 @@ using testing::Way;
 
 constexpr int kRecords = 3000;
 
-// Copying back in place is left out: a stop during that copy damages the collection by design
-// (the scratch file then holds the new one).
-constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour};
+constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
+                         Way::kCopyBackMarkBeside};
 
-// Runs the rewrite in this process and gives the number of calls it made, the closing of the
-// files that a removal leaves open included.
+// Runs the rewrite in this process and gives the number of calls it made, the opening of the
+// collection and the closing of the files that a removal leaves open included.
 int CallsOfRewrite(Kind kind, RecordNumber position, const GameRecord& record, Way way) {
   FaultyCalls calls;
   PlanWay(calls, way);
   {
-    Collection files;
+    CollectionFiles files;
     files.Apply(kind, position, record);
   }
   return calls.Total();
@@ -54,7 +56,7 @@ int KilledRewrite(Kind kind, RecordNumber position, const GameRecord& record, in
   FaultyCalls calls;
   PlanWay(calls, static_cast<Way>(request / kWaysApart));
   calls.KillAt(request % kWaysApart);
-  Collection files;
+  CollectionFiles files;
   return testing::FailureCode([&] { files.Apply(kind, position, record); });
 }
 
@@ -69,6 +71,17 @@ int KilledRewrite(Kind kind, RecordNumber position, const GameRecord& record, in
                                        << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
 }
 
+// Whatever the kill left: the next run's opening, and what the collection holds after it.
+testing::Holds Recovered(const std::string& oldBytes, const std::string& newBytes, bool& recoveryFailed) {
+  const testing::Ending opened = testing::EndingOf([] {
+    CollectionFiles next;
+    next.Open();
+  });
+  recoveryFailed = opened.code != 0;
+  EXPECT_EQ(0, opened.code) << "the next run could not open the collection: " << opened.line;
+  return testing::WhichCollection("Game.dat", oldBytes, newBytes);
+}
+
 void KillAtEveryCall(Kind kind, RecordNumber position) {
   testing::ScratchFolder folder;
   const GameRecord record = testing::Filled("GAME 3001", 5);  // goes in at 1501
@@ -79,13 +92,13 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
   const std::string newBytes = testing::CollectionBytes(rewritten);
   // What the next rewrite gives after a kill that came too late to keep the old collection.
   const std::string twiceBytes = testing::CollectionBytes(testing::Rewritten(kind, rewritten, position, record));
-  // Each run starts from a second name of one unchanging copy: a rewrite puts a new file in
-  // place of the collection and leaves the old file as it was (copying back in place is not run
-  // here), so setting the old collection up again costs nothing however large it is.
+  // Each run starts from a fresh copy of one unchanging file: one way of putting the new
+  // collection in place writes over the old file's own bytes, and a second name of it (a hard
+  // link) would make every way do so.
   testing::WriteBytes("old.dat", oldBytes);
   const auto restoreOld = [] {
     std::filesystem::remove("Game.dat");
-    std::filesystem::create_hard_link("old.dat", "Game.dat");
+    std::filesystem::copy_file("old.dat", "Game.dat");
   };
   int points = 0;
   int damaged = 0;
@@ -100,7 +113,8 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
       ++points;
       const bool finish = killAt == calls + 1;
       ASSERT_TRUE(EndedAsPlanned(children.Run(static_cast<int>(way) * kWaysApart + killAt), finish));
-      const testing::Holds left = testing::WhichCollection("Game.dat", oldBytes, newBytes);
+      bool recoveryFailed = false;
+      const testing::Holds left = Recovered(oldBytes, newBytes, recoveryFailed);
       const bool whole = left != testing::Holds::kNeither;
       if (!whole) {
         EXPECT_TRUE(testing::OldOrNew("Game.dat", oldBytes, newBytes));
@@ -109,13 +123,13 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
       if (finish) {
         EXPECT_FALSE(keptOld) << "the rewrite finished without changing the collection";
       }
-      bool harmed = !whole || (finish && keptOld);
-      if (whole) {
+      bool harmed = recoveryFailed || !whole || (finish && keptOld);
+      if (whole && !recoveryFailed) {
         testing::Ending next;
         {
           FaultyCalls again;
           PlanWay(again, way);
-          Collection files;
+          CollectionFiles files;
           next = testing::EndingOf([&] { files.Apply(kind, position, record); });
         }
         EXPECT_EQ(0, next.code) << "the next rewrite ended with " << next.line;
@@ -123,9 +137,11 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
         const bool nextRight = next.code == 0 && testing::FileHolds("Game.dat", expected);
         EXPECT_TRUE(nextRight) << "the next rewrite gave " << testing::Describe(ReadBytes("Game.dat"))
                                << "\n  instead of " << testing::Describe(expected);
-        EXPECT_EQ("", ReadBytes("Deter.pee"));
-        EXPECT_FALSE(testing::FileExists("Game.dat.cheatfolio-new"));
-        harmed = harmed || !nextRight;
+        EXPECT_EQ(0u, ReadBytes("Deter.pee").size());
+        const std::set<std::string> names = testing::NamesHere();
+        const bool tidy = names == std::set<std::string>{"Deter.pee", "Game.dat", "old.dat"};
+        EXPECT_TRUE(tidy) << "files left: " << ::testing::PrintToString(names);
+        harmed = harmed || !nextRight || !tidy;
       }
       if (harmed) ++damaged;
     }

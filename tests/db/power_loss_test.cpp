@@ -1,14 +1,21 @@
-// Power cuts at every flush point of a rewrite, on the disk model of PowerLossDisk: whatever
-// state of the disk a cut could leave, "Game.dat" is the old or the new collection, and once the
-// rewrite has returned (the save is finished) only the new one. Where the last resort copies
-// the new collection over the old one in place, the collection may be torn during that copy;
-// the scratch file must then hold the whole new collection on disk.
+// Power cuts at every flush point of a rewrite, on the disk model of PowerLossDisk, in every way
+// the new collection can be put in place. Each state a cut could leave the disk in is laid out
+// again in the folder once the rewrite is over, and the next run opens the collection there as a
+// run of cheatfolio does: it finishes a copy the cut left marked and empties the scratch file.
+// Then "Game.dat" must be the old or the new collection, only the new one once the rewrite had
+// returned (the save was finished), and no file of the rewrite may be left.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "db/copy_mark.h"
 #include "support/faulty_calls.h"
 #include "support/fixtures.h"
 #include "support/power_loss_disk.h"
@@ -23,38 +30,70 @@ using testing::PlanWay;
 using testing::PowerLossDisk;
 using testing::Way;
 
+const std::string kMarkName = std::string("Game.dat@") + kCopyMarkAttribute;
+// Every file a rewrite makes or changes, and the collection's mark.
+const std::vector<std::string> kNames = {"Game.dat",       "Deter.pee",      "Deter.pee.next",
+                                         "Deter.pee.copy", "Deter.pee.copy.new", "Game.dat.cheatfolio-new",
+                                         kMarkName};
+
+// A state after a cut, kept past the moment of the cut: each name's content, none for no file.
+// Contents repeat from state to state, so each is kept once.
+struct KeptState {
+  std::map<std::string, const std::string*> files;
+  bool saved;
+  int flush;
+};
+
+class StateKeeper {
+ public:
+  void Keep(const PowerLossDisk::State& state, bool saved, int flush) {
+    KeptState kept{{}, saved, flush};
+    for (const auto& [name, content] : state) kept.files[name] = content ? &*contents_.insert(*content).first : nullptr;
+    states_.push_back(std::move(kept));
+  }
+  const std::vector<KeptState>& States() const { return states_; }
+
+ private:
+  std::set<std::string> contents_;
+  std::vector<KeptState> states_;
+};
+
+// Lays the state out in the current folder.
+void LayOut(const KeptState& state) {
+  for (const std::string& name : kNames) {
+    if (name != kMarkName) std::filesystem::remove(name);
+  }
+  for (const auto& [name, content] : state.files) {
+    if (name != kMarkName && content != nullptr) testing::WriteBytes(name, *content);
+  }
+  const std::string* mark = state.files.at(kMarkName);
+  if (mark != nullptr && testing::FileExists("Game.dat")) {
+    ASSERT_EQ(0, ::setxattr("Game.dat", kCopyMarkAttribute, mark->data(), mark->size(), 0));
+  }
+}
 
 class PowerCut : public ::testing::TestWithParam<Way> {};
 
-TEST_P(PowerCut, AtEveryFlushLeavesAWholeCollection) {
+TEST_P(PowerCut, AtEveryFlushTheNextRunFindsAWholeCollection) {
   const Way way = GetParam();
   const auto old = testing::ManyGames(300);  // more than the copy buffer holds
   const GameRecord record = testing::Filled("GAME 0301", 5);
   const std::string oldBytes = testing::CollectionBytes(old);
   int cuts = 0;
-  int states = 0;
   int damaged = 0;
+  std::size_t states = 0;
   for (const auto& [kind, position] : {std::pair{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}, {Kind::kWhole, 0}}) {
     SCOPED_TRACE(testing::KindName(kind));
     testing::ScratchFolder folder;
     testing::WriteBytes("Game.dat", oldBytes);
     testing::WriteBytes("Deter.pee", "");
     const std::string newBytes = testing::CollectionBytes(testing::Rewritten(kind, old, position, record));
+    StateKeeper keeper;
     bool saved = false;
-    // At a cut after the save only the new collection will do; before it, the old one too, and
-    // while the collection is copied over in place, a scratch file that holds the new one.
     const auto check = [&](const PowerLossDisk& disk) {
       ++cuts;
-      states += disk.ForEachStateAfterPowerCut({"Game.dat", "Deter.pee"}, [&](const PowerLossDisk::State& state) {
-        const std::string* game = state.at("Game.dat");
-        const std::string* scratch = state.at("Deter.pee");
-        const bool whole = game != nullptr && (*game == newBytes || (!saved && *game == oldBytes));
-        const bool recoverable = way == Way::kCopyBack && !saved && scratch != nullptr && *scratch == newBytes;
-        if (whole || recoverable) return;
-        ++damaged;
-        ADD_FAILURE() << "after a cut at flush " << disk.Flushes() + 1 << (saved ? ", after the save," : "")
-                      << " Game.dat holds " << (game ? testing::Describe(*game) : "nothing")
-                      << "\n  and Deter.pee " << (scratch ? testing::Describe(*scratch) : "nothing");
+      disk.ForEachStateAfterPowerCut(kNames, [&](const PowerLossDisk::State& state) {
+        keeper.Keep(state, saved, disk.Flushes() + 1);
       });
     };
     {
@@ -62,7 +101,7 @@ TEST_P(PowerCut, AtEveryFlushLeavesAWholeCollection) {
       PlanWay(calls, way);
       PowerLossDisk disk(check, calls.Table());
       {
-        testing::Collection files;
+        testing::CollectionFiles files;
         files.Apply(kind, position, record);
       }
       EXPECT_GE(disk.Flushes(), 2) << "the new collection and its name are flushed";
@@ -70,12 +109,32 @@ TEST_P(PowerCut, AtEveryFlushLeavesAWholeCollection) {
       check(disk);
     }
     EXPECT_BYTES(newBytes, testing::ReadBytes("Game.dat"));
+    for (const KeptState& state : keeper.States()) {
+      LayOut(state);
+      const testing::Ending opened = testing::EndingOf([] {
+        testing::CollectionFiles next;
+        next.Open();
+        CreateRecordFile(next.scratchFile);
+      });
+      const std::string game = testing::ReadBytes("Game.dat");
+      const bool whole = game == newBytes || (!state.saved && game == oldBytes);
+      const std::set<std::string> left = testing::NamesHere();
+      const bool tidy = left == std::set<std::string>{"Deter.pee", "Game.dat"} && testing::ReadBytes("Deter.pee").empty();
+      if (opened.code == 0 && whole && tidy) continue;
+      ++damaged;
+      ADD_FAILURE() << "after a cut at flush " << state.flush << (state.saved ? ", after the save," : "")
+                    << " the next run " << (opened.code == 0 ? "opened the collection" : "failed: " + opened.line)
+                    << "; Game.dat holds " << testing::Describe(game) << "\n  and the folder "
+                    << ::testing::PrintToString(left);
+    }
+    states += keeper.States().size();
   }
-  std::printf("%s: %d power cuts, %d disk states, %d damaged\n", testing::WayName(way), cuts, states, damaged);
+  std::printf("%s: %d power cuts, %zu disk states, %d damaged\n", testing::WayName(way), cuts, states, damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, PowerCut,
-                         ::testing::Values(Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack),
+                         ::testing::Values(Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
+                                           Way::kCopyBackMarkBeside),
                          testing::WayTestName);
 
 }  // namespace

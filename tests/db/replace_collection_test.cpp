@@ -8,7 +8,7 @@
 
 #include "db/failure_codes.h"
 #include "db/file_names.h"
-#include "db/rewrite.h"
+#include "db/collection.h"
 #include "support/fixtures.h"
 
 namespace cheatfolio {
@@ -27,9 +27,12 @@ struct Files {
   Files() {
     BindFile(game, kGameFileName);
     BindFile(scratch, kScratchFileName);
+    collection.Open(kGameFileName, ".", Collection::Use::kChange);
   }
+  void Replace(const RecordSource& next) { collection.ReplaceAll(game, scratch, next); }
   RecordFile game;
   RecordFile scratch;
+  Collection collection;
 };
 
 RecordSource SourceOf(const std::vector<GameRecord>& records) {
@@ -52,7 +55,7 @@ TEST(ReplaceCollection, WritesExactlyTheRecordsGiven) {
   WriteBytes(kGameFileName, CollectionBytes(NamedGames({"OLD"})) + "partial");
   ::chmod(kGameFileName, 0640);
   Files files;
-  ReplaceCollection(files.game, files.scratch, SourceOf(records));
+  files.Replace(SourceOf(records));
   EXPECT_TRUE(ReadBytes(kGameFileName) == CollectionBytes(records));
   struct stat info {};
   ASSERT_EQ(::stat(kGameFileName, &info), 0);
@@ -61,7 +64,7 @@ TEST(ReplaceCollection, WritesExactlyTheRecordsGiven) {
   EXPECT_FALSE(files.scratch.IsOpen());
   EXPECT_EQ(ReadBytes(kScratchFileName), "");
 
-  ReplaceCollection(files.game, files.scratch, SourceOf({}));
+  files.Replace(SourceOf({}));
   EXPECT_EQ(ReadBytes(kGameFileName), "");
 }
 
@@ -75,7 +78,7 @@ TEST(ReplaceCollection, TheSourceCanStreamTheOldCollection) {
   BindFile(reader, kGameFileName);
   OpenRecordFile(reader);
   Files files;
-  ReplaceCollection(files.game, files.scratch, [&](GameRecord& record) {
+  files.Replace([&](GameRecord& record) {
     if (AtEndOfFile(reader)) return false;
     ReadRecord(reader, record);
     record.Systems.Assign("copied");
@@ -94,7 +97,7 @@ TEST(ReplaceCollection, AFailingSourceLeavesTheCollection) {
   std::size_t given = 0;
   Files files;
   EXPECT_EQ(FailureCode([&] {
-              ReplaceCollection(files.game, files.scratch, [&](GameRecord& record) {
+              files.Replace([&](GameRecord& record) {
                 if (given == 290) StopOnFileError(failure::kDamagedFile, "source.dat", FileOp::kRead);
                 record = records[given++];
                 return true;
@@ -105,7 +108,7 @@ TEST(ReplaceCollection, AFailingSourceLeavesTheCollection) {
 
   // A missing collection is not created.
   ::unlink(kGameFileName);
-  EXPECT_EQ(FailureCode([&] { ReplaceCollection(files.game, files.scratch, SourceOf(records)); }),
+  EXPECT_EQ(FailureCode([&] { files.Replace(SourceOf(records)); }),
             failure::kFileNotFound);
   EXPECT_FALSE(FileExists(kGameFileName));
 }

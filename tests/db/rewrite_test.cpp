@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -25,7 +26,7 @@ namespace cheatfolio {
 namespace {
 
 using testing::Call;
-using testing::Collection;
+using testing::CollectionFiles;
 using testing::CollectionBytes;
 using testing::FailureCode;
 using testing::FaultyCalls;
@@ -104,7 +105,7 @@ TEST(Rewrite, ResultingBytesAndFiles) {
     for (const int index : c.expected) expected.push_back(index == kNew ? record : old[static_cast<std::size_t>(index)]);
     const ino_t inodeBefore = InodeOf("Game.dat");
 
-    Collection files;
+    CollectionFiles files;
     if (++caseNumber % 2 == 0) {  // either state on entry
       OpenRecordFile(files.gameFile);
       CreateRecordFile(files.scratchFile);
@@ -134,7 +135,7 @@ TEST(Rewrite, KeepsTheCollectionsModeBits) {
   ScratchFolder folder;
   testing::WriteGameFile("Game.dat", FilledGames({"A", "C"}));
   ::chmod("Game.dat", 0604);
-  Collection files;
+  CollectionFiles files;
   files.Apply(Kind::kInsert, 0, Filled("B", 9));
   EXPECT_EQ(0604u, ModeOf("Game.dat"));
   files.Apply(Kind::kRemove, 0, Filled("", 0));
@@ -146,7 +147,7 @@ TEST(Rewrite, ALinkedCollectionStaysALink) {
   ::mkdir("store", 0755);
   testing::WriteGameFile("store/games.dat", FilledGames({"A", "C"}));
   ASSERT_EQ(0, ::symlink("store/games.dat", "Game.dat"));
-  Collection files;
+  CollectionFiles files;
   files.Apply(Kind::kInsert, 0, Filled("B", 9));
   struct stat info {};
   ASSERT_EQ(0, ::lstat("Game.dat", &info));
@@ -160,11 +161,9 @@ TEST(Rewrite, ALinkedCollectionStaysALink) {
 TEST(Rewrite, ACollectionNamedInAnotherCaseStaysOneFile) {
   ScratchFolder folder;
   testing::WriteGameFile("GAME.DAT", FilledGames({"A", "C"}));
-  Collection files;
+  CollectionFiles files;
   files.Apply(Kind::kReplace, 0, Filled("D", 9));
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) names.insert(entry.path().filename().string());
-  EXPECT_EQ((std::set<std::string>{"Deter.pee", "GAME.DAT"}), names);
+  EXPECT_EQ((std::set<std::string>{"Deter.pee", "GAME.DAT"}), testing::NamesHere());
   EXPECT_BYTES(CollectionBytes({FilledGames({"A", "C"})[1], Filled("D", 9)}), ReadBytes("GAME.DAT"));
 }
 
@@ -173,7 +172,7 @@ TEST(Rewrite, ADamagedCollectionIsNotRewritten) {
     ScratchFolder folder;
     const std::string damaged = CollectionBytes(FilledGames({"A", "B"})) + std::string(100, 'x');
     WriteBytes("Game.dat", damaged);
-    Collection files;
+    CollectionFiles files;
     EXPECT_EQ(failure::kDamagedFile, FailureCode([&] { files.Apply(kind, 0, Filled("C", 1)); }));
     EXPECT_BYTES(damaged, ReadBytes("Game.dat"));
   }
@@ -181,7 +180,7 @@ TEST(Rewrite, ADamagedCollectionIsNotRewritten) {
 
 TEST(Rewrite, AMissingCollectionIsNotCreated) {
   ScratchFolder folder;
-  Collection files;
+  CollectionFiles files;
   EXPECT_EQ(failure::kFileNotFound, FailureCode([&] { files.Apply(Kind::kInsert, 0, Filled("C", 1)); }));
   EXPECT_FALSE(FileExists("Game.dat"));
 }
@@ -202,7 +201,7 @@ TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
     testing::WriteGameFile("Game.dat", old);
     FaultyCalls calls;
     calls.FailEvery(Call::kCopyFileRange, error);
-    Collection files;
+    CollectionFiles files;
     files.Apply(Kind::kReplace, 251, record);
     EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
     EXPECT_EQ(1, calls.Count(Call::kCopyFileRange)) << "asked the kernel again after it could not";
@@ -242,7 +241,7 @@ TEST(Rewrite, BytesThatMoveByARecordAreWrittenInWholePages) {
   writeLog = {};
   {
     const ScopedSystemCalls logged(calls);
-    Collection files;
+    CollectionFiles files;
     files.Apply(Kind::kRemove, 1, Filled("", 0));
   }
   EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
@@ -289,7 +288,7 @@ TEST(Rewrite, PlacesFoundAcrossTheReadsThatLookForThem) {
     std::vector<GameRecord> expected = old;
     if (p.removed >= 0) expected.erase(expected.begin() + p.removed);
     expected.insert(expected.begin() + p.place, record);
-    Collection files;
+    CollectionFiles files;
     files.Apply(p.removed >= 0 ? Kind::kReplace : Kind::kInsert, p.removed, record);
     EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
   }
@@ -313,7 +312,7 @@ TEST(Rewrite, ReplacesALinkToAnotherFileSystem) {
   ASSERT_EQ(0, ::symlink(target.c_str(), "Game.dat"));
   const ino_t inodeBefore = InodeOf(target);
   {
-    Collection files;
+    CollectionFiles files;
     files.Apply(Kind::kInsert, 0, Filled("B", 9));
   }
   EXPECT_BYTES(CollectionBytes({old[0], Filled("B", 9), old[1]}), ReadBytes(target));
@@ -345,7 +344,7 @@ TEST(Rewrite, CopiesBackInPlaceAsTheLastResort) {
     FaultyCalls calls;
     calls.FailEvery(Call::kRename, EXDEV);
     calls.FailOpenOf(".cheatfolio-new", EACCES);
-    Collection files;
+    CollectionFiles files;
     files.Apply(step.kind, step.position, Filled("GAME 0501", 5));
     EXPECT_BYTES(CollectionBytes(step.expected), ReadBytes("Game.dat"));
     EXPECT_EQ(inodeBefore, InodeOf("Game.dat"));
@@ -441,21 +440,24 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
                                                  : "a short transfer";
         SCOPED_TRACE(::testing::Message() << testing::KindName(operation.kind) << ": "
                                           << testing::CallName(fault.call) << " number " << nth << " gives " << outcome);
+        // New files each time: a mark left on the old one by a failed copy would be finished.
+        std::filesystem::remove("Game.dat");
         WriteBytes("Game.dat", oldBytes);
         WriteBytes("Deter.pee", "");
         testing::Ending ending;
         bool renamed = false;
-        bool copyingBack = false;
+        bool marked = false;
         int callsMade = 0;
         bool struck = false;
         {
           FaultyCalls calls;
           PlanWay(calls, way);
           calls.FailNth(fault.call, nth, fault.error);
-          Collection files;
+          CollectionFiles files;
           ending = testing::EndingOf([&] { files.Apply(operation.kind, operation.position, record); });
           renamed = calls.Succeeded(Call::kRename) > 0;
-          copyingBack = calls.Succeeded(Call::kFallocate) > 0;
+          // The only attribute set here is the mark of a copy back in place.
+          marked = calls.Succeeded(Call::kFsetxattr) > 0;
           callsMade = calls.Count(fault.call);
           struck = calls.Struck();
         }
@@ -490,12 +492,28 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
           if (fault.call != Call::kClose && fault.call != Call::kUnlink) {
             EXPECT_EQ(nth, callsMade) << "a failed call was made again";
           }
-          if (copyingBack) {
+          if (marked) {
             EXPECT_TRUE(ReadBytes("Game.dat") == newBytes || ReadBytes("Deter.pee") == newBytes)
                 << "the collection is not whole, and the scratch file does not hold the new one";
           } else {
             EXPECT_BYTES(renamed ? newBytes : oldBytes, ReadBytes("Game.dat"));
+            // The copy that was never used takes no room.
+            if (!renamed) {
+              EXPECT_EQ(0u, ReadBytes("Deter.pee").size()) << "the unused copy still takes room";
+            }
           }
+          // The next run finishes what was marked, empties its scratch file, and leaves nothing
+          // behind.
+          {
+            CollectionFiles next;
+            next.Open();
+            CreateRecordFile(next.scratchFile);
+          }
+          EXPECT_BYTES(renamed || marked ? newBytes : oldBytes, ReadBytes("Game.dat"));
+          EXPECT_EQ(0u, ReadBytes("Deter.pee").size());
+          std::set<std::string> left = testing::NamesHere();
+          left.erase("Deter.pee");  // it may be gone with a failed rename: start-up makes it
+          EXPECT_EQ(std::set<std::string>{"Game.dat"}, left);
         }
         if (nth > 60) {
           ADD_FAILURE() << "more calls than a rewrite makes";
@@ -524,8 +542,10 @@ TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
   const std::string larger = CollectionBytes(grown);
   WriteBytes("Game.dat", smaller);
   WriteBytes("Deter.pee", "");
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE(::testing::Message() << "seed " << seed);
+  // A fixed seed, so that a run can be repeated; CHEATFOLIO_KILL_SEED gives another.
+  const char* given = std::getenv("CHEATFOLIO_KILL_SEED");
+  const unsigned seed = given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261225u;
+  SCOPED_TRACE(::testing::Message() << "seed " << seed << " (CHEATFOLIO_KILL_SEED)");
   std::mt19937 random(seed);
   // Microseconds: from before the child's first rewrite to well into its third or fourth.
   std::uniform_int_distribution<int> pause(0, 30000);
@@ -537,14 +557,11 @@ TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
     if (child == 0) {
       ::alarm(20);  // never outlives a parent that failed to kill it
       try {
-        Collection files;
+        CollectionFiles files;
         for (;;) {
           OpenRecordFile(files.gameFile);
-          if (RecordCount(files.gameFile) == kRecords) {
-            InsertInOrder(files.gameFile, files.scratchFile, record);
-          } else {
-            RemoveRecordAt(files.gameFile, files.scratchFile, 1001);
-          }
+          const bool smallerNow = RecordCount(files.gameFile) == kRecords;
+          files.Apply(smallerNow ? Kind::kInsert : Kind::kRemove, 1001, record);
         }
       } catch (...) {
       }

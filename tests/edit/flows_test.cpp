@@ -30,6 +30,7 @@ using testing::RowText;
 struct FlowFixture : ListFixture {
   explicit FlowFixture(const std::vector<GameRecord>& theGames) : ListFixture(theGames) {
     BindFile(state.ScratchFile, kScratchFileName);
+    state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
     CreateRecordFile(state.ScratchFile);
     CloseRecordFile(state.ScratchFile);
   }

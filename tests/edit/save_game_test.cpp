@@ -20,6 +20,7 @@ struct SaveFixture {
     testing::WriteGameFile(kGameFileName, games);
     BindFile(state.GameFile, kGameFileName);
     BindFile(state.ScratchFile, kScratchFileName);
+    state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
     CreateRecordFile(state.ScratchFile);
   }
   testing::ScratchFolder folder;

@@ -71,6 +71,14 @@ ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
   return Transfer(Call::kPwrite, size, [&](std::size_t n) { return Real().pwrite(fd, buffer, n, offset); });
 }
 
+ssize_t Read(int fd, void* buffer, std::size_t size) {
+  return Transfer(Call::kRead, size, [&](std::size_t n) { return Real().read(fd, buffer, n); });
+}
+
+ssize_t Write(int fd, const void* buffer, std::size_t size) {
+  return Transfer(Call::kWrite, size, [&](std::size_t n) { return Real().write(fd, buffer, n); });
+}
+
 ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
   return Transfer(Call::kCopyFileRange, size,
                   [&](std::size_t n) { return Real().copy_file_range(in, inOffset, out, outOffset, n, flags); });
@@ -134,6 +142,26 @@ dirent* Readdir(DIR* dir) {
              [&] { return Real().readdir(dir); });
 }
 
+ssize_t Lgetxattr(const char* path, const char* name, void* value, std::size_t size) {
+  return Run(Call::kLgetxattr, ssize_t{-1}, ssize_t{-1}, [&] { return Real().lgetxattr(path, name, value, size); });
+}
+
+ssize_t Fgetxattr(int fd, const char* name, void* value, std::size_t size) {
+  return Run(Call::kFgetxattr, ssize_t{-1}, ssize_t{-1}, [&] { return Real().fgetxattr(fd, name, value, size); });
+}
+
+int Fsetxattr(int fd, const char* name, const void* value, std::size_t size, int flags) {
+  return Run(Call::kFsetxattr, -1, -1, [&] { return Real().fsetxattr(fd, name, value, size, flags); });
+}
+
+int Fremovexattr(int fd, const char* name) {
+  return Run(Call::kFremovexattr, -1, -1, [&] { return Real().fremovexattr(fd, name); });
+}
+
+ssize_t Flistxattr(int fd, char* list, std::size_t size) {
+  return Run(Call::kFlistxattr, ssize_t{-1}, ssize_t{-1}, [&] { return Real().flistxattr(fd, list, size); });
+}
+
 int Closedir(DIR* dir) {
   const int error = active->Next(Call::kClosedir);
   // Like close, closedir frees the folder whatever it reports.
@@ -146,6 +174,8 @@ const SystemCalls kFaultyCalls = {
     .close = Close,
     .pread = Pread,
     .pwrite = Pwrite,
+    .read = Read,
+    .write = Write,
     .copy_file_range = CopyFileRange,
     .fstat = Fstat,
     .lstat = Lstat,
@@ -161,6 +191,11 @@ const SystemCalls kFaultyCalls = {
     .opendir = Opendir,
     .readdir = Readdir,
     .closedir = Closedir,
+    .lgetxattr = Lgetxattr,
+    .fgetxattr = Fgetxattr,
+    .fsetxattr = Fsetxattr,
+    .fremovexattr = Fremovexattr,
+    .flistxattr = Flistxattr,
 };
 
 const FaultyCalls* Install(FaultyCalls* calls) {
@@ -173,9 +208,10 @@ const FaultyCalls* Install(FaultyCalls* calls) {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
-      "open",   "close",     "pread",  "pwrite", "copy_file_range", "fstat",   "lstat",   "fsync",
+      "open",   "close",     "pread",  "pwrite", "read", "write", "copy_file_range", "fstat",   "lstat",   "fsync",
       "fchmod", "fchown",    "ftruncate", "fallocate", "rename", "unlink", "realpath", "flock",
-      "opendir", "readdir", "closedir"};
+      "opendir", "readdir", "closedir", "lgetxattr", "fgetxattr", "fsetxattr", "fremovexattr",
+      "flistxattr"};
   static_assert(std::size(kNames) == static_cast<std::size_t>(Call::kCount));
   return kNames[static_cast<std::size_t>(call)];
 }
@@ -200,7 +236,9 @@ void FaultyCalls::FailOpenOf(const std::string& suffix, int error) {
 }
 
 int FaultyCalls::Next(Call call) {
+  const std::lock_guard<std::mutex> hold(mutex_);
   if (++total_ == killAt_) ::kill(::getpid(), SIGKILL);
+  if (std::this_thread::get_id() != owner_) return -1;
   const int count = ++counts_[Index(call)];
   if (call == faultCall_ && count == faultNth_) {
     struck_ = true;
@@ -210,7 +248,8 @@ int FaultyCalls::Next(Call call) {
 }
 
 void FaultyCalls::Done(Call call, bool succeeded) {
-  if (succeeded) ++successes_[Index(call)];
+  const std::lock_guard<std::mutex> hold(mutex_);
+  if (succeeded && std::this_thread::get_id() == owner_) ++successes_[Index(call)];
 }
 
 namespace {

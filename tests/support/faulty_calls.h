@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <mutex>
+#include <thread>
 #include <cstddef>
 #include <string>
 
@@ -11,8 +13,9 @@
 namespace cheatfolio::testing {
 
 enum class Call {
-  kOpen, kClose, kPread, kPwrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod, kFchown,
-  kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir, kCount
+  kOpen, kClose, kPread, kPwrite, kRead, kWrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod,
+  kFchown, kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir,
+  kLgetxattr, kFgetxattr, kFsetxattr, kFremovexattr, kFlistxattr, kCount
 };
 
 // "pwrite", "copy_file_range" and so on.
@@ -25,6 +28,10 @@ inline constexpr int kShortTransfer = -2;
 // Installs its calls for its lifetime (one at a time). Without a fault planned the real calls
 // run, except that fsync only counts: a test does not need the disk, and killing a process
 // loses nothing that is in the page cache.
+//
+// Faults and counts are those of the thread that made the object. A call of another thread (the
+// helper that closes a replaced collection) runs for real and counts only in Total(), so that a
+// kill can fall on it.
 class FaultyCalls {
  public:
   FaultyCalls();
@@ -48,12 +55,24 @@ class FaultyCalls {
   // The table of these calls, for a layer of calls that passes its calls on to them.
   const SystemCalls& Table() const;
 
-  int Count(Call call) const { return counts_[Index(call)]; }
-  // Calls of every kind so far.
-  int Total() const { return total_; }
-  int Succeeded(Call call) const { return successes_[Index(call)]; }
+  int Count(Call call) const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return counts_[Index(call)];
+  }
+  // Calls of every kind so far, of every thread.
+  int Total() const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return total_;
+  }
+  int Succeeded(Call call) const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return successes_[Index(call)];
+  }
   // Whether the fault planned by FailNth has happened.
-  bool Struck() const { return struck_; }
+  bool Struck() const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return struck_;
+  }
 
   // For the calls themselves: the error to fail this call with, or -1 to run it.
   int Next(Call call);
@@ -77,6 +96,8 @@ class FaultyCalls {
   int openError_ = 0;
   std::string renameSuffix_;
   int renameError_ = 0;
+  std::thread::id owner_ = std::this_thread::get_id();
+  mutable std::mutex mutex_;
   ScopedSystemCalls scope_;
 };
 

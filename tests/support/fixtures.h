@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ std::vector<GameRecord> ReadGameFile(const std::string& path);
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The names in the current folder.
+std::set<std::string> NamesHere();
 
 // The failure code an operation ends the program with, or 0 when it succeeds.
 int FailureCode(const std::function<void()>& operation);

@@ -12,14 +12,21 @@
 // system commits the changes to a folder in the order they were made, while it writes a file's
 // pages back in an order the program cannot know, which a torn prefix stands for here.
 //
+// - A file's extended attributes are on disk as of its last fsync, like its content, but apart
+//   from it: a power cut keeps a prefix of the attribute changes since, whatever it keeps of
+//   the writes (a journal commits them while data is written back on its own).
+//
 // The model knows one folder, the current one, and the regular files in it when the disk is
-// made; the tests name files without a path.
+// made; the tests name files without a path. A name "FILE@ATTRIBUTE" in a state stands for
+// that attribute of FILE.
 #pragma once
 
 #include <sys/types.h>
 
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,9 +67,14 @@ class PowerLossDisk {
     std::string to;  // kRename
     int file;        // kCreate
   };
+  struct AttributeChange {
+    std::string name;
+    std::optional<std::string> value;  // none: removed
+  };
   void Opened(int fd, const char* path, int flags, bool existed);
-  void Closed(int fd) { descriptors_.erase(fd); }
+  void Closed(int fd);
   void Changed(int fd, Change change);
+  void AttributeChanged(int fd, AttributeChange change);
   void NameChanged(NameChange change);
   void Flushing(int fd);
   void Flushed(int fd);
@@ -75,7 +87,12 @@ class PowerLossDisk {
   struct File {
     std::string durable;
     std::vector<Change> pending;
+    std::map<std::string, std::string> durableAttributes;
+    std::vector<AttributeChange> pendingAttributes;
   };
+  // Every content a cut could leave the file with, and every set of attributes.
+  static std::vector<std::string> PossibleContents(const File& file);
+  static std::vector<std::map<std::string, std::string>> PossibleAttributes(const File& file);
   static constexpr int kFolder = -1;
 
   FlushCheck atFlush_;
@@ -86,6 +103,8 @@ class PowerLossDisk {
   std::vector<NameChange> pendingNames_;
   std::map<int, int> descriptors_;
   int flushes_ = 0;
+  // The helper thread of a rewrite closes files too.
+  std::mutex mutex_;
   ScopedSystemCalls scope_;
 };
 

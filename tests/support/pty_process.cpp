@@ -38,7 +38,7 @@ void StartGate::Open() {
 }
 
 PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate,
-                       const std::vector<std::string>& arguments) {
+                       const std::vector<std::string>& arguments, rlim_t addressSpace) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -71,6 +71,8 @@ PtyProcess::PtyProcess(const std::string& program, const std::string& folder, co
     }
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm", 1);
+    const rlimit limit{addressSpace, addressSpace};
+    if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }

@@ -2,6 +2,7 @@
 // several can run at once, each read and typed into in turn.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -33,9 +34,10 @@ class PtyProcess {
  public:
   // Starts `program` with `arguments` in `folder` on a fresh 80 x 25 pseudo-terminal that is its
   // controlling terminal, with TERM=xterm and standard output and standard error to pipes. With
-  // a gate, the child waits at it before the program starts.
+  // a gate, the child waits at it before the program starts. The program may take at most
+  // `addressSpace` bytes of address space (RLIMIT_AS).
   PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate = nullptr,
-             const std::vector<std::string>& arguments = {});
+             const std::vector<std::string>& arguments = {}, rlim_t addressSpace = RLIM_INFINITY);
   // A child still running is ended by its pid.
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;

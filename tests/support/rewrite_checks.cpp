@@ -2,17 +2,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
 
+#include "db/copy_mark.h"
 #include "db/failure.h"
 #include "db/rewrite.h"
 #include "support/faulty_calls.h"
@@ -94,35 +97,41 @@ const char* WayName(Way way) {
     case Way::kBufferCopy: return "BufferCopy";
     case Way::kThroughNeighbour: return "ThroughNeighbour";
     case Way::kCopyBack: return "CopyBack";
+    case Way::kCopyBackMarkBeside: return "CopyBackMarkBeside";
   }
   return "";
 }
 
 void PlanWay(FaultyCalls& calls, Way way) {
+  const bool copyBack = way == Way::kCopyBack || way == Way::kCopyBackMarkBeside;
   if (way == Way::kBufferCopy) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
-  if (way == Way::kThroughNeighbour || way == Way::kCopyBack) calls.FailRenameOf("Deter.pee", EXDEV);
-  if (way == Way::kCopyBack) calls.FailOpenOf(".cheatfolio-new", EACCES);
+  if (way == Way::kThroughNeighbour || copyBack) calls.FailRenameOf("Deter.pee", EXDEV);
+  if (copyBack) calls.FailOpenOf(".cheatfolio-new", EACCES);
+  if (way == Way::kCopyBackMarkBeside) calls.FailEvery(Call::kFsetxattr, ENOTSUP);
 }
 
 std::string WayTestName(const ::testing::TestParamInfo<Way>& param) { return WayName(param.param); }
 
-Collection::Collection() {
+CollectionFiles::CollectionFiles() {
   BindFile(scratchFile, "Deter.pee");
   BindFile(gameFile, "Game.dat");
 }
 
-void Collection::Apply(Kind kind, RecordNumber position, const GameRecord& record) {
+void CollectionFiles::Open() { collection.Open("Game.dat", ".", cheatfolio::Collection::Use::kChange); }
+
+void CollectionFiles::Apply(Kind kind, RecordNumber position, const GameRecord& record) {
+  if (!collection.IsOpen()) Open();
   switch (kind) {
-    case Kind::kInsert: InsertInOrder(gameFile, scratchFile, record); break;
-    case Kind::kRemove: RemoveRecordAt(gameFile, scratchFile, position); break;
-    case Kind::kReplace: ReplaceRecordAt(gameFile, scratchFile, position, record); break;
-    case Kind::kWhole: ReplaceCollection(gameFile, scratchFile, MergeOf(record)); break;
+    case Kind::kInsert: collection.Insert(gameFile, scratchFile, record); break;
+    case Kind::kRemove: collection.Remove(gameFile, scratchFile, position); break;
+    case Kind::kReplace: collection.Replace(gameFile, scratchFile, position, record); break;
+    case Kind::kWhole: collection.ReplaceAll(gameFile, scratchFile, MergeOf(record)); break;
   }
 }
 
 // Streams the records of Game.dat as they lie, with `record` in front of the first greater name;
 // it reads the collection by itself, outside the calls a test counts or fails.
-RecordSource Collection::MergeOf(const GameRecord& record) {
+RecordSource CollectionFiles::MergeOf(const GameRecord& record) {
   auto in = std::make_shared<std::ifstream>("Game.dat", std::ios::binary);
   auto pending = std::make_shared<std::optional<GameRecord>>(record);
   auto ahead = std::make_shared<std::optional<GameRecord>>();
@@ -170,6 +179,23 @@ Holds WhichCollection(const std::string& path, const std::string& oldBytes, cons
   return ::testing::AssertionFailure() << "neither the old nor the new collection: " << Describe(ReadBytes(path))
                                        << "\n  old " << Describe(oldBytes) << "\n  new " << Describe(newBytes);
 }
+
+void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside) {
+  WriteBytes("Game.dat", torn);
+  WriteBytes("Deter.pee", copied);
+  CopyMark mark;
+  mark.bytes = static_cast<std::int64_t>(copied.size());
+  mark.from = std::filesystem::absolute("Deter.pee").string();
+  mark.into = std::filesystem::absolute("Game.dat").string();
+  const std::string text = MarkText(mark);
+  if (beside) {
+    WriteBytes("Deter.pee.copy", text);
+  } else if (::setxattr("Game.dat", kCopyMarkAttribute, text.data(), text.size(), 0) != 0) {
+    ADD_FAILURE() << "no attribute can be set here: " << std::strerror(errno);
+  }
+}
+
+bool HasCopyMark(const std::string& path) { return ::getxattr(path.c_str(), kCopyMarkAttribute, nullptr, 0) >= 0; }
 
 Ending EndingOf(const std::function<void()>& operation) {
   try {

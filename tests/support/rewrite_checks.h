@@ -10,7 +10,7 @@
 
 #include "db/game_record.h"
 #include "db/record_file.h"
-#include "db/rewrite.h"
+#include "db/collection.h"
 
 namespace cheatfolio::testing {
 
@@ -38,19 +38,24 @@ class FaultyCalls;
 
 // The ways a rewrite puts the new collection in place: copying inside the kernel, through its
 // buffer where the kernel cannot, by way of a file beside the collection where the scratch file
-// cannot be renamed over it, and as the last resort copying it back over the old one in place.
-enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour, kCopyBack };
+// cannot be renamed over it, and as the last resort copying it back over the old one in place,
+// under a mark that is an attribute of the collection or, where the file system keeps none, a
+// file beside the scratch file.
+enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour, kCopyBack, kCopyBackMarkBeside };
 const char* WayName(Way way);
 // Plans the failures that make a rewrite go `way`.
 void PlanWay(FaultyCalls& calls, Way way);
 // The way as the name of a parameterised test.
 std::string WayTestName(const ::testing::TestParamInfo<Way>& param);
 
-// "Game.dat" and "Deter.pee" in the current folder.
-struct Collection {
+// "Game.dat" and "Deter.pee" in the current folder, and the collection they make, opened as a
+// run opens it (which finishes a marked copy) when it is first changed or by Open.
+struct CollectionFiles {
   RecordFile gameFile;
   RecordFile scratchFile;
-  Collection();
+  cheatfolio::Collection collection;
+  CollectionFiles();
+  void Open();
   void Apply(Kind kind, RecordNumber position, const GameRecord& record);
 
  private:
@@ -69,6 +74,13 @@ Holds WhichCollection(const std::string& path, const std::string& oldBytes, cons
 // file holds instead.
 ::testing::AssertionResult OldOrNew(const std::string& path, const std::string& oldBytes,
                                     const std::string& newBytes);
+
+// What a run that was killed while it copied the new collection `copied` back over the old one
+// leaves in the current folder: "Game.dat" holding `torn`, "Deter.pee" holding the copy, and the
+// mark of the copy, on "Game.dat" or (`beside`) in "Deter.pee.copy".
+void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside);
+// Whether the file carries the mark of a copy under way.
+bool HasCopyMark(const std::string& path);
 
 // How an operation ended: the failure code and line ("Runtime error 101 at 1A2B:0042."), or 0
 // and "" when it succeeded.

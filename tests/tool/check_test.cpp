@@ -1,11 +1,13 @@
 // check over damaged collections: each problem in its words, and the exit code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/rewrite_checks.h"
 #include "tool_run.h"
 
 namespace cheatfolio {
@@ -94,6 +96,44 @@ TEST(ToolCheck, AFileThatCannotBeReadIsAFailure) {
   EXPECT_EQ(RunTool({"check"}).err, "\"GAME.DAT\": 1 game, no problems found.\n");
   run = RunTool({"check", "sub/\x1b[2J.dat"});
   EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"sub/\\033[2J.dat\": No such file or directory.\n");
+}
+
+// A copy back that a killed run left marked: every command, reading ones too, finishes it
+// before it reads, and one that may not write the collection refuses, naming the scratch file
+// that holds the copy, instead of reporting on a collection that is half old and half new.
+TEST(ToolCheck, AMarkedCopyIsFinishedFirstOrRefused) {
+  const std::string old = CollectionBytes(NamedGames({"A", "B", "C"}));
+  const std::string copied = CollectionBytes(NamedGames({"A", "B", "D"}));
+  const std::string torn = copied.substr(0, copied.size() / 2) + old.substr(copied.size() / 2);
+  for (const std::string command : {"check", "export", "print"}) {
+    SCOPED_TRACE(command);
+    ScratchFolder folder;
+    testing::LeaveAMarkedCopy(torn, copied, false);
+    std::vector<std::string> args = {command};
+    if (command == "print") args.push_back("D");
+    EXPECT_EQ(0, RunTool(args).code);
+    EXPECT_EQ(copied, testing::ReadBytes("Game.dat"));
+    EXPECT_FALSE(testing::HasCopyMark("Game.dat"));
+    EXPECT_EQ("", testing::ReadBytes("Deter.pee"));
+  }
+  ScratchFolder folder;
+  ::chmod(folder.Path().c_str(), 0777);
+  testing::LeaveAMarkedCopy(torn, copied, false);
+  ::chmod("Game.dat", 0444);
+  ::chmod("Deter.pee", 0666);
+  const int outcome = testing::RunUnprivileged([] {
+    const testing::ToolRun run = RunTool({"check"});
+    const std::string expected =
+        "cheatfolio-tool: could not open \"Game.dat\": Permission denied. An earlier run stopped while it copied a "
+        "change into \"Game.dat\" from \"Deter.pee\", which holds it: keep that file. The copy is finished by the "
+        "next run that may write \"Game.dat\".\n";
+    if (run.code != 3) return 10 + run.code;
+    return run.err == expected ? 0 : 2;
+  });
+  EXPECT_EQ(0, outcome);
+  EXPECT_EQ(torn, testing::ReadBytes("Game.dat"));
+  EXPECT_EQ(copied, testing::ReadBytes("Deter.pee"));
+  EXPECT_TRUE(testing::HasCopyMark("Game.dat"));
 }
 
 }  // namespace

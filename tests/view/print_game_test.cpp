@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/failure.h"
+#include "db/record_file.h"
 #include "support/screen_text.h"
 #include "view/view_bench.h"
 
@@ -230,6 +231,8 @@ bool EverShown(const testing::RecordingTerminal& terminal, const std::string& te
 TEST(PrintGame, PortsThatAreRefusedConvertedOrShownOnTheScreen) {
   const std::string refusedCollection =
       "it is the collection itself; choose another port with prnsetup.";
+  const std::string refusedConfig =
+      "it is the configuration file, which says where printouts go; choose another port with prnsetup.";
   struct PortCase {
     const char* name;
     std::string port;
@@ -254,6 +257,16 @@ TEST(PrintGame, PortsThatAreRefusedConvertedOrShownOnTheScreen) {
        "cheatfolio: will not print to \"Deter.pee\": it is the collection's scratch file; choose another "
        "port with prnsetup.",
        std::nullopt},
+      {"CONFIG.GAM by name", "CONFIG.GAM", [] {}, 5,
+       "cheatfolio: will not print to \"CONFIG.GAM\": " + refusedConfig, std::nullopt},
+      {"CONFIG.GAM in another case", "config.gam", [] {}, 5,
+       "cheatfolio: will not print to \"config.gam\": " + refusedConfig, std::nullopt},
+      {"CONFIG.GAM found in another case", "CONFIG.GAM",
+       [] { std::filesystem::rename("CONFIG.GAM", "Config.Gam"); }, 5, "", std::nullopt},
+      {"CONFIG.GAM through a link", "printer", [] { ASSERT_EQ(::symlink("CONFIG.GAM", "printer"), 0); }, 5,
+       "cheatfolio: will not print to \"printer\": " + refusedConfig, std::nullopt},
+      {"CONFIG.GAM that does not exist yet, by its folder's path", "@/CONFIG.GAM",
+       [] { ::unlink("CONFIG.GAM"); }, 5, "", std::nullopt},
       {"a NUL in the name", std::string("LPT\0" "1", 5), [] {}, 3,
        "cheatfolio: will not print to \"LPT\\0001\": the name holds a NUL byte, which no file name can "
        "hold; choose another port with prnsetup.",
@@ -270,6 +283,7 @@ TEST(PrintGame, PortsThatAreRefusedConvertedOrShownOnTheScreen) {
     SCOPED_TRACE(test.name);
     ViewBench bench({MakeGame({"Doom", "id", "Shooter", "PC", {"IDDQD"}, {}})});
     WriteBytes(kScratchFileName, "scratch");
+    WriteBytes(kConfigFileName, "printer\r\n");
     test.setUp();
     const std::set<std::string> before = FolderNames();
     const bool hadCollection = FileExists(kGameFileName);
@@ -292,6 +306,10 @@ TEST(PrintGame, PortsThatAreRefusedConvertedOrShownOnTheScreen) {
       EXPECT_EQ(ReadBytes(kGameFileName), collection);
     }
     EXPECT_EQ(ReadBytes(kScratchFileName), "scratch");
+    const std::string config = ExistingNameFor(kConfigFileName);
+    if (FileExists(config)) {
+      EXPECT_EQ(ReadBytes(config), "printer\r\n");
+    }
     std::set<std::string> expected = before;
     if (test.created) expected.insert(*test.created);
     EXPECT_EQ(FolderNames(), expected);

@@ -1,0 +1,211 @@
+#include "db/collection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "db/copy_mark.h"
+#include "db/durable_io.h"
+#include "db/failure.h"
+#include "db/failure_codes.h"
+#include "db/file_names.h"
+#include "db/quoted_name.h"
+#include "db/rewrite.h"
+#include "db/system_calls.h"
+
+namespace cheatfolio {
+
+namespace {
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder == "." ? name : folder + "/" + name;
+}
+
+// The absolute path of an existing file or folder, its links resolved.
+std::string RealPathOf(const std::string& path, const std::string& name) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(Sys().realpath(path.c_str(), nullptr), &std::free);
+  StopOnOsError(resolved == nullptr, name, FileOp::kOpen);
+  return resolved.get();
+}
+
+// The real file behind the collection's name: the file itself, or where its links lead. A name
+// that leads nowhere yet is taken as it stands, in its folder.
+std::string ResolvedCollection(const std::string& named) {
+  struct stat info {};
+  const bool exists = Sys().lstat(named.c_str(), &info) == 0;
+  StopOnOsError(!exists && errno != ENOENT, named, FileOp::kOpen);
+  if (exists && !S_ISLNK(info.st_mode)) return RealPathOf(named, named);
+  if (exists) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(Sys().realpath(named.c_str(), nullptr), &std::free);
+    if (resolved != nullptr) return resolved.get();
+    StopOnOsError(errno != ENOENT, named, FileOp::kOpen);  // a link that leads nowhere: as missing
+  }
+  const std::string folder = RealPathOf(FolderOf(named), named);
+  return (folder == "/" ? folder : folder + "/") + BaseName(named);
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a folder";
+  return "a device";
+}
+
+// Removes a file that only a stopped run can have left. One this user may not remove (a folder
+// without write permission, a read-only file system) stays: it takes room, but no run reads it.
+void RemoveLeftover(const std::string& path) {
+  if (Sys().unlink(path.c_str()) == 0 || errno == ENOENT) return;
+  StopOnOsError(errno != EACCES && errno != EPERM && errno != EROFS, path, FileOp::kErase);
+}
+
+// Empties the scratch file at `path` as far as it is still one of ours. Nothing is reported: it
+// follows a failure that is what the user must hear of, or a copy that is finished.
+void EmptyQuietly(const std::string& path) {
+  const int fd = Sys().open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return;
+  struct stat info {};
+  if (Sys().fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) Sys().ftruncate(fd, 0);
+  Sys().close(fd);
+}
+
+}  // namespace
+
+void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
+                      std::source_location where) {
+  closer_.Wait();
+  open_ = false;
+  locks_.clear();
+  lockedFolders_.clear();
+  try {
+    destination_.name = ExistingNameFor(gameFile);
+    destination_.target = ResolvedCollection(destination_.name);
+    scratchName_ = ExistingNameFor(InFolder(scratchFolder, kScratchFileName));
+    destination_.scratchFolder = RealPathOf(scratchFolder, scratchFolder);
+    destination_.nextScratch = InFolder(scratchFolder, std::string(kScratchFileName) + kNextScratchSuffix);
+    destination_.markFile = ExistingNameFor(InFolder(scratchFolder, std::string(kScratchFileName) + kCopyMarkFileSuffix));
+    LockFolderOf(destination_.target, true);
+    LockFolderOf(destination_.scratchFolder + "/", false);
+    RefuseUnlessRegular();
+    FinishMarkedCopies();
+    if (use == Use::kChange) RemoveLeftovers();
+  } catch (const std::bad_alloc&) {
+    throw FileFailure(failure::kOutOfMemory, LocationOf(where), gameFile, FileOp::kOpen, ENOMEM);
+  }
+  open_ = true;
+}
+
+void Collection::LockFolderOf(const std::string& path, bool mayBeUnreadable) {
+  const std::string folder = FolderOf(path);
+  struct stat info {};
+  StopOnOsError(Sys().lstat(folder.c_str(), &info) != 0, folder, FileOp::kLock);
+  for (const auto& [device, inode] : lockedFolders_) {
+    if (device == info.st_dev && inode == info.st_ino) return;
+  }
+  lockedFolders_.emplace_back(info.st_dev, info.st_ino);
+  CollectionLock& lock = locks_.emplace_back();
+  if (mayBeUnreadable) {
+    LockCollectionWherePossible(lock, folder);
+  } else {
+    LockCollection(lock, folder);
+  }
+}
+
+void Collection::RefuseUnlessRegular() const {
+  struct stat info {};
+  if (Sys().lstat(destination_.target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  RefuseFile(failure::kAccessDenied, destination_.name, FileOp::kOpen, "use",
+             std::string("it is not a regular file but ") + KindOf(info.st_mode) +
+                 ", and a collection is a regular file of game records");
+}
+
+// Whatever the copy was, its mark names both files: both folders are this run's before it is
+// finished, and only then is its scratch file emptied.
+void Collection::FinishMarkedCopies() {
+  for (const CopyMark& mark : FindMarks(destination_.target, destination_.markFile, destination_.name)) {
+    // Shown as the user names them where they are this run's own files.
+    const std::string into = mark.into == destination_.target ? destination_.name : mark.into;
+    const bool ownScratch = mark.from == destination_.scratchFolder + "/" + BaseName(scratchName_);
+    const std::string from = ownScratch ? scratchName_ : mark.from;
+    try {
+      LockFolderOf(mark.from, false);
+      LockFolderOf(mark.into, true);
+      Descriptor file(Sys().open(mark.into.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
+      StopOnOsError(file.Get() < 0, into, FileOp::kOpen);
+      CarryOut(file.Get(), mark, into, from);
+      file.Close(into);
+    } catch (FileFailure& failure) {
+      failure.AddNote("An earlier run stopped while it copied a change into " + QuotedName(into) + " from " +
+                      QuotedName(from) + ", which holds it: keep that file. The copy is finished by the next run "
+                      "that may write " + QuotedName(into) + ".");
+      throw;
+    }
+    EmptyQuietly(mark.from);
+  }
+}
+
+void Collection::RemoveLeftovers() const {
+  RemoveLeftover(destination_.target + kNewFileSuffix);
+  RemoveLeftover(destination_.nextScratch);
+  RemoveLeftover(destination_.markFile + kPartialMarkSuffix);
+}
+
+template <typename Step>
+void Collection::RunChange(RecordFile& scratchFile, Step step) {
+  if (!open_) throw std::logic_error("a change of a collection that was not opened");
+  closer_.Wait();
+  Saved saved = Saved::kNo;
+  const Rewriting how{destination_, closer_, saved};
+  try {
+    step(how);
+  } catch (FileFailure& failure) {
+    Settle(failure, saved, scratchFile);
+    throw;
+  } catch (const std::bad_alloc&) {
+    FileFailure failure(failure::kOutOfMemory, LocationOf(std::source_location::current()), destination_.name,
+                        FileOp::kWrite, ENOMEM);
+    Settle(failure, saved, scratchFile);
+    throw failure;
+  }
+}
+
+void Collection::Settle(FileFailure& failure, Saved saved, RecordFile& scratchFile) const {
+  switch (saved) {
+    case Saved::kNo:
+      // The copy will never be used, and on a full disk it keeps the room the user needs. The
+      // scratch file is open from its creation until the change is made.
+      if (scratchFile.IsOpen()) Sys().ftruncate(scratchFile.Descriptor(), 0);
+      break;
+    case Saved::kInPlace:
+      failure.AddNote(QuotedName(destination_.name) + " already holds the change, but it may not be on the disk yet.");
+      break;
+    case Saved::kInScratch:
+      failure.AddNote("The change is kept in " + QuotedName(scratchFile.Name()) + ", and the next run on " +
+                      QuotedName(destination_.name) + " finishes copying it there: keep that file.");
+      break;
+  }
+}
+
+void Collection::Insert(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record) {
+  RunChange(scratchFile, [&](const Rewriting& how) { InsertInOrder(gameFile, scratchFile, record, how); });
+}
+
+void Collection::Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position) {
+  RunChange(scratchFile, [&](const Rewriting& how) { RemoveRecordAt(gameFile, scratchFile, position, how); });
+}
+
+void Collection::Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
+                         const GameRecord& record) {
+  RunChange(scratchFile, [&](const Rewriting& how) { ReplaceRecordAt(gameFile, scratchFile, position, record, how); });
+}
+
+void Collection::ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next) {
+  RunChange(scratchFile, [&](const Rewriting& how) { ReplaceCollection(gameFile, scratchFile, next, how); });
+}
+
+}  // namespace cheatfolio

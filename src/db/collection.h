@@ -1,0 +1,69 @@
+// One collection, as cheatfolio and every command of cheatfolio-tool work on it. Opening it
+// resolves its file once, through symbolic links, to the real file; takes the lock on the real
+// file's folder and on the folder that holds the scratch file, so that no second run, in any
+// folder and through any path, works on it meanwhile; refuses a collection that is not a regular
+// file; finishes a copy into the collection that an earlier run left marked (copy_mark.h); and
+// removes what a killed run can leave behind. Its changes are the rewrites of rewrite.h, and it
+// is the one place that tells how a change ended: a failure before the change was made leaves
+// the collection as it was and no partial copy taking up the disk; a failure after it says, in
+// its sentence, that the change was made.
+#pragma once
+
+#include <list>
+#include <source_location>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/collection_lock.h"
+#include "db/game_record.h"
+#include "db/put_in_place.h"
+#include "db/record_file.h"
+#include "db/rewrite_build.h"
+
+namespace cheatfolio {
+
+class Collection {
+ public:
+  // kRead: the collection is only read (the tool's check, export and print), kChange: it may be
+  // rewritten. Either finishes a marked copy, which writes the collection.
+  enum class Use { kRead, kChange };
+
+  Collection() = default;
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+
+  // `gameFile` is the collection as the program names it ("Game.dat", the tool's FILE), found in
+  // any case; it need not exist. The scratch file is "Deter.pee" in `scratchFolder`. Ends through
+  // the failure rule: another run holds the collection (access denied), the collection is not a
+  // regular file (access denied), a marked copy cannot be finished.
+  void Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
+            std::source_location where = std::source_location::current());
+  bool IsOpen() const { return open_; }
+  // The collection's real file, absolute.
+  const std::string& RealFile() const { return destination_.target; }
+
+  // The rewrites of rewrite.h, run on the files the caller bound ("Game.dat" and "Deter.pee").
+  void Insert(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record);
+  void Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position);
+  void Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position, const GameRecord& record);
+  void ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next);
+
+ private:
+  void LockFolderOf(const std::string& path, bool mayBeUnreadable);
+  void RefuseUnlessRegular() const;
+  void FinishMarkedCopies();
+  void RemoveLeftovers() const;
+  template <typename Step>
+  void RunChange(RecordFile& scratchFile, Step step);
+  void Settle(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
+
+  bool open_ = false;
+  std::string scratchName_;  // "Deter.pee" in its folder, as the user names it
+  Destination destination_;
+  std::list<CollectionLock> locks_;
+  std::vector<std::pair<dev_t, ino_t>> lockedFolders_;
+  ReplacedFileCloser closer_;
+};
+
+}  // namespace cheatfolio

@@ -1,0 +1,147 @@
+#include "db/put_in_place.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "db/copy_mark.h"
+#include "db/durable_io.h"
+#include "db/failure.h"
+#include "db/file_names.h"
+#include "db/system_calls.h"
+
+namespace cheatfolio {
+
+namespace {
+
+// The errors by which a rename says that no file can be moved into that place: another file
+// system (a link that leads off this one), a folder this user may not write, a mount point.
+bool CannotMoveThere(int osError) {
+  return osError == EXDEV || osError == EACCES || osError == EPERM || osError == EBUSY;
+}
+
+// A new, empty file at `path` in place of any left there by a run that stopped.
+void MakeEmptyFile(const std::string& path, const std::string& name) {
+  StopOnOsError(Sys().unlink(path.c_str()) != 0 && errno != ENOENT, name, FileOp::kCreate);
+  Descriptor made(Sys().open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  StopOnOsError(made.Get() < 0, name, FileOp::kCreate);
+  made.Close(name);
+}
+
+// Way 1. False when the scratch file cannot be moved there.
+bool RenameIntoPlace(RecordFile& gameFile, const RecordFile& scratchFile, const Destination& destination,
+                     ReplacedFileCloser& closer, Saved& saved) {
+  const std::string& scratch = scratchFile.NameOnDisk();
+  MakeEmptyFile(destination.nextScratch, scratchFile.Name());
+  RemoveUnlessKept unused(destination.nextScratch);
+  if (Sys().rename(scratch.c_str(), destination.target.c_str()) != 0) {
+    StopOnOsError(!CannotMoveThere(errno), destination.name, FileOp::kWrite);
+    unused.RemoveNow(scratchFile.Name());
+    return false;
+  }
+  saved = Saved::kInPlace;
+  unused.Keep();
+  StopOnOsError(Sys().rename(destination.nextScratch.c_str(), scratch.c_str()) != 0, scratchFile.Name(),
+                FileOp::kWrite);
+  FlushFolderOf(destination.target, destination.name);
+  if (FolderOf(destination.target) != destination.scratchFolder) {
+    FlushFolder(destination.scratchFolder, scratchFile.Name());
+  }
+  closer.CloseLater(gameFile.Release());
+  return true;
+}
+
+// Way 2. False when no file can be made or renamed beside the real file.
+bool ReplaceThroughNeighbour(RecordFile& gameFile, const RecordFile& scratchFile, const OldFile& old,
+                             off_t newSize, const Destination& destination, ReplacedFileCloser& closer,
+                             Saved& saved) {
+  const std::string& name = destination.name;
+  const std::string neighbour = destination.target + kNewFileSuffix;
+  // One left by a run that stopped half-way was never put in place.
+  if (Sys().unlink(neighbour.c_str()) != 0 && errno != ENOENT) {
+    if (CannotMoveThere(errno)) return false;
+    StopOnOsError(true, name, FileOp::kErase);
+  }
+  Descriptor out(Sys().open(neighbour.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.Get() < 0 && CannotMoveThere(errno)) return false;
+  StopOnOsError(out.Get() < 0, name, FileOp::kCreate);
+  RemoveUnlessKept unused(neighbour);
+  Copier(scratchFile.Name(), name).Copy(scratchFile.Descriptor(), 0, out.Get(), 0, newSize);
+  TakeAttributes(gameFile.Descriptor(), out.Get(), old, name);
+  Flush(out.Get(), name);
+  out.Close(name);
+  if (Sys().rename(neighbour.c_str(), destination.target.c_str()) != 0) {
+    StopOnOsError(!CannotMoveThere(errno), name, FileOp::kWrite);
+    unused.RemoveNow(name);
+    return false;
+  }
+  saved = Saved::kInPlace;
+  unused.Keep();
+  FlushFolderOf(destination.target, name);
+  closer.CloseLater(gameFile.Release());
+  return true;
+}
+
+// Way 3. The scratch file is flushed, its name not yet: until the name is on disk too, a power
+// cut during the copy could leave neither a whole collection nor the copy to finish it from.
+void CopyBackUnderMark(const RecordFile& gameFile, const RecordFile& scratchFile, off_t newSize,
+                       const Destination& destination, Saved& saved) {
+  const std::string& name = destination.name;
+  const int fd = gameFile.Descriptor();
+  FlushFolderOf(scratchFile.NameOnDisk(), scratchFile.Name());
+  // Claim the space first, so that a full disk stops the rewrite before it is committed.
+  if (newSize > 0 && Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) != 0) {
+    StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite);
+  }
+  CopyMark mark;
+  mark.what = CopyMark::What::kWholeFile;
+  mark.bytes = newSize;
+  mark.from = destination.scratchFolder + "/" + BaseName(scratchFile.NameOnDisk());
+  mark.into = destination.target;
+  bool placed = false;
+  try {
+    SetMark(fd, mark, destination.markFile, name, placed);
+  } catch (const FileFailure&) {
+    if (placed) saved = Saved::kInScratch;
+    throw;
+  }
+  saved = Saved::kInScratch;
+  CarryOut(fd, mark, name, scratchFile.Name());
+  saved = Saved::kInPlace;
+}
+
+}  // namespace
+
+void ReplacedFileCloser::CloseLater(int fd) {
+  Wait();
+  if (fd < 0) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    thread_ = std::thread([fd] { Sys().close(fd); });
+  } catch (...) {
+    // No thread to be had (no memory for one, a limit on threads): the change is made all the
+    // same, and the close happens here.
+    Sys().close(fd);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void ReplacedFileCloser::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void PutInPlace(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, off_t newSize,
+                const Destination& destination, ReplacedFileCloser& closer, Saved& saved) {
+  if (old.links <= 1) {
+    if (RenameIntoPlace(gameFile, scratchFile, destination, closer, saved)) return;
+    if (ReplaceThroughNeighbour(gameFile, scratchFile, old, newSize, destination, closer, saved)) return;
+  }
+  CopyBackUnderMark(gameFile, scratchFile, newSize, destination, saved);
+}
+
+}  // namespace cheatfolio

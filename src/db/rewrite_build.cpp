@@ -1,0 +1,103 @@
+#include "db/rewrite_build.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "db/durable_io.h"
+#include "db/record_batch.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr off_t kRecordBytes = static_cast<off_t>(kRecordSize);
+// An insert reads the records in front of its place this many at a time (about 1 MB per read);
+// a source's records are written as many at a time.
+constexpr std::size_t kScanRecords = 240;
+
+// Copies the old file's records in front of the new record's place to the scratch file (at
+// `at`, leaving out the removed one), looking at each name as it passes: the bytes that are
+// read to find the place are the bytes written, so the records in front of it are read once.
+// Gives the old record number of the place: the first record, in file order and leaving out the
+// removed one, whose Name compares greater than `name`; the record count when there is none.
+RecordNumber CopyUpToPlace(const RecordFile& gameFile, const RecordFile& scratchFile, RecordNumber count,
+                           const Change& change, const Line78& name, off_t& at) {
+  RecordBatch batch(kScanRecords);
+  const auto put = [&](RecordNumber from, RecordNumber to) {  // records of the batch, [from, to)
+    if (to <= from) return;
+    const auto bytes = static_cast<std::size_t>(to - from) * kRecordSize;
+    WriteExactly(scratchFile.Descriptor(), batch.Bytes() + static_cast<std::size_t>(from) * kRecordSize, bytes, at,
+                 scratchFile.Name());
+    at += static_cast<off_t>(bytes);
+  };
+  for (RecordNumber first = 0; first < count; first += static_cast<RecordNumber>(kScanRecords)) {
+    const auto records = static_cast<RecordNumber>(std::min<RecordNumber>(kScanRecords, count - first));
+    batch.Read(gameFile.Descriptor(), first, static_cast<std::size_t>(records), gameFile.Name());
+    RecordNumber place = records;
+    for (RecordNumber i = 0; i < records && place == records; ++i) {
+      if (change.removed == first + i) continue;
+      if (CompareNames(batch.At(first + i).Name, name) == Order::kGreater) place = i;
+    }
+    const RecordNumber removed = change.removed - first;
+    if (removed >= 0 && removed < place) {
+      put(0, removed);
+      put(removed + 1, place);
+    } else {
+      put(0, place);
+    }
+    if (place < records) return first + place;
+  }
+  return count;
+}
+
+// Puts the built scratch file on disk with the old collection's attributes. It stays open: a
+// way of putting it in place reads it from there, and a failure empties it through it.
+void FinishScratch(const RecordFile& gameFile, const RecordFile& scratchFile, const OldFile& old) {
+  TakeAttributes(gameFile.Descriptor(), scratchFile.Descriptor(), old, scratchFile.Name());
+  Flush(scratchFile.Descriptor(), scratchFile.Name());
+}
+
+}  // namespace
+
+// An insert finds its place by copying the records in front of it; the rest is copied inside
+// the kernel where it can be.
+off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change) {
+  CreateRecordFile(scratchFile);
+  const int out = scratchFile.Descriptor();
+  const RecordNumber count = old.size / kRecordBytes;
+  off_t at = 0;
+  if (change.inserted != nullptr) {
+    change.insertBefore = CopyUpToPlace(gameFile, scratchFile, count, change, change.inserted->Name, at);
+  }
+  const off_t copiedUpTo = change.inserted != nullptr ? change.insertBefore * kRecordBytes : 0;
+  Copier copier(gameFile.Name(), scratchFile.Name());
+  for (const Piece& piece : PlanPieces(count, change)) {
+    if (!piece.newRecord && piece.from < copiedUpTo) continue;
+    if (piece.newRecord) {
+      WriteExactly(out, change.inserted, kRecordSize, at, scratchFile.Name());
+    } else {
+      copier.Copy(gameFile.Descriptor(), piece.from, out, at, piece.length);
+    }
+    at += piece.length;
+  }
+  FinishScratch(gameFile, scratchFile, old);
+  return at;
+}
+
+off_t BuildScratchFrom(const RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old,
+                       const RecordSource& next) {
+  CreateRecordFile(scratchFile);
+  std::vector<GameRecord> batch(kScanRecords);
+  off_t at = 0;
+  bool more = true;
+  while (more) {
+    std::size_t filled = 0;
+    while (filled < batch.size() && (more = next(batch[filled]))) ++filled;
+    WriteExactly(scratchFile.Descriptor(), batch.data(), filled * kRecordSize, at, scratchFile.Name());
+    at += static_cast<off_t>(filled) * kRecordBytes;
+  }
+  FinishScratch(gameFile, scratchFile, old);
+  return at;
+}
+
+}  // namespace cheatfolio

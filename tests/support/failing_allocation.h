@@ -1,0 +1,23 @@
+// Memory that runs out on purpose. The test binary replaces the global operator new (every form
+// but the aligned ones, which keep the library's own pair): while a FailingAllocation is alive,
+// a chosen allocation throws std::bad_alloc as one the system cannot satisfy does. Every other
+// allocation, and all of them without one, go to malloc, where the sanitizers see them.
+#pragma once
+
+#include <cstddef>
+
+namespace cheatfolio::testing {
+
+class FailingAllocation {
+ public:
+  // The `nth` allocation (from 1) of at least `minimum` bytes from now on fails, once.
+  explicit FailingAllocation(long nth, std::size_t minimum = 0);
+  ~FailingAllocation();
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
+
+  // Whether the chosen allocation has been made and failed.
+  bool Struck() const;
+};
+
+}  // namespace cheatfolio::testing
