@@ -55,20 +55,6 @@ Finished Run(std::vector<std::string> arguments, const std::string& output = "/d
   return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
 }
 
-void FlushFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot flush " + path);
-  ::close(fd);
-}
-
-// Writes back what an earlier step left dirty, so that no measured step pays for the one before.
-void Settle(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + folder);
-  ::close(fd);
-  ::usleep(250000);
-}
-
 off_t FileSize(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
