@@ -282,14 +282,15 @@ TEST(ToolImport, FailuresLeaveTheCollectionUntouched) {
   EXPECT_EQ(missing.code, 3);
   EXPECT_EQ(missing.err, "cheatfolio-tool: could not open \"nowhere.json\": No such file or directory.\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
-  {
-    // A full disk while the new collection is built: as after cheatfolio's own failed changes,
-    // Deter.pee stays behind and the next start of cheatfolio empties it.
+  // A full disk while the listing's games are put aside (in a file without a name) or while the
+  // new collection is built: as after cheatfolio's own failed changes, Deter.pee stays behind
+  // and the next start of cheatfolio empties it.
+  for (const auto& [write, file] : {std::pair{1, ".cheatfolio-tool-games"}, std::pair{2, "Deter.pee"}}) {
     testing::FaultyCalls calls;
-    calls.FailNth(testing::Call::kPwrite, 1, ENOSPC);
+    calls.FailNth(testing::Call::kPwrite, write, ENOSPC);
     const ToolRun run = RunTool({"import", "--merge", "-"}, json);
     EXPECT_EQ(run.code, 3);
-    EXPECT_EQ(run.err, "cheatfolio-tool: could not write \"Deter.pee\": No space left on device.\n");
+    EXPECT_EQ(run.err, std::string("cheatfolio-tool: could not write \"") + file + "\": No space left on device.\n");
   }
   EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
 

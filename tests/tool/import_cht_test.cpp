@@ -100,15 +100,41 @@ TEST(ToolImportCht, ReportsWhatDidNotFitAndWhatBecameAQuestionMark) {
   WriteCht("PC/big.cht", many);
   WriteCht("PC/Pok\u00e9mon \u2605.cht", {{"Shiny", "1"}});
   const ToolRun run = RunTool({"import-cht", "PC/big.cht", "PC/Pok\u00e9mon \u2605.cht"});
+  const std::string replaced =
+      "cheatfolio-tool: \"PC/Pok\u00e9mon \u2605.cht\" (game \"POK\u00e9MON ?\"): Characters that code page 437 has no form for "
+      "are stored as \"?\" in the name.\n"
+      "Imported 2 games into \"Game.dat\".\n";
   EXPECT_EQ(run.err,
-            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit on the two pages: \"Cheat number 51\", "
-            "\"Cheat number 52\", \"Cheat number 53\", \"Cheat number 54\", \"Cheat number 55\", \"Cheat number 56\", "
-            "\"Cheat number 57\", \"Cheat number 58\", \"Cheat number 59\", \"Cheat number 60\".\n"
-            "cheatfolio-tool: \"PC/Pok\u00e9mon \u2605.cht\" (game \"POK\u00e9MON ?\"): Characters that code page 437 has no form for "
-            "are stored as \"?\" in the name.\n"
-            "Imported 2 games into \"Game.dat\".\n");
+            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit: \"Cheat number 51\"; "
+            "\"Cheat number 52\"; \"Cheat number 53\"; \u2026\n" + replaced);
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(GamesIn(kGameFileName).size(), 2u);
+
+  // --verbose names them all.
+  std::filesystem::remove(kGameFileName);
+  const ToolRun verbose = RunTool({"import-cht", "--verbose", "PC/big.cht", "PC/Pok\u00e9mon \u2605.cht"});
+  EXPECT_EQ(verbose.err,
+            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit: \"Cheat number 51\"; "
+            "\"Cheat number 52\"; \"Cheat number 53\"; \"Cheat number 54\"; \"Cheat number 55\"; \"Cheat number 56\"; "
+            "\"Cheat number 57\"; \"Cheat number 58\"; \"Cheat number 59\"; \"Cheat number 60\".\n" + replaced);
+
+  // --split: nothing is lost, and only what the pages cannot take is told. A game that is not
+  // written is told no overflow.
+  std::filesystem::remove(kGameFileName);
+  WriteGameFile(kGameFileName, NamedGames({"BIG (2/2)"}));
+  const ToolRun split = RunTool({"import-cht", "--split", "PC/big.cht"});
+  EXPECT_EQ(split.err,
+            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG (2/2)\" is in the collection already; not imported.\n"
+            "Imported 1 game into \"Game.dat\".\n");
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG", "PC", "Cheat number 1: CODE1"},
+                                                         {"BIG (2/2)", "PC", ""}}));
+  std::filesystem::remove(kGameFileName);
+  EXPECT_EQ(RunTool({"import-cht", "--split", "PC/big.cht"}).code, 0);
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG", "PC", "Cheat number 1: CODE1"},
+                                                         {"BIG (2/2)", "PC", "Cheat number 51: CODE51"}}));
+  WriteGameFile(kGameFileName, NamedGames({"BIG"}));
+  EXPECT_EQ(RunTool({"import-cht", "--split", "PC/big.cht"}).err,
+            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG\" is in the collection already; not imported.\n");
 }
 
 // A file that cannot be read is told and left out, and so is a game whose name is taken; the
@@ -119,15 +145,16 @@ TEST(ToolImportCht, FilesLeftOut) {
   WriteCht("a/doom.cht", {{"God", "IDDQD"}});
   WriteCht("a/quake.cht", {{"God", "god"}});
   WriteCht("b/Quake.cht", {{"God", "god"}});
-  WriteBytes("a/bad.cht", "cheats = 1\n\ncheat0_desc = \"never closed\n");
+  WriteBytes("a/bad.cht", "<cheats>\n  <cheat/>\n</cheats>\n");
   WriteCht("a/heretic.cht", {{"God", "quicken"}});
   const std::string collection = ReadBytes(kGameFileName);
   const std::vector<std::string> args = {"import-cht", "a/doom.cht", "a/quake.cht", "b/Quake.cht", "a/bad.cht",
                                          "a/heretic.cht"};
   const std::string told =
-      "cheatfolio-tool: \"a/bad.cht\", line 3: a quoted value is never closed; the file is not imported.\n"
       "cheatfolio-tool: \"a/doom.cht\": a game named \"DOOM\" is in the collection already; not imported.\n"
-      "cheatfolio-tool: \"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n";
+      "cheatfolio-tool: \"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n"
+      "cheatfolio-tool: \"a/bad.cht\", line 1: the line is neither a comment nor \"key = value\", and the file holds no "
+      "cheat; the file is not imported.\n";
 
   std::vector<std::string> strict = args;
   strict.push_back("--strict");
