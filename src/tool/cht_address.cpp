@@ -54,23 +54,40 @@ std::optional<std::string> AddressCheatText(const AddressCheatKeys& keys) {
   const std::uint64_t sizeCode = keys.memorySearchSize ? Number(keys.memorySearchSize).value_or(~0ull) : 3;
   const bool knownSize = sizeCode <= kLargestSizeCode;
   const int bits = knownSize ? 1 << sizeCode : kByteBits;
-  std::string text = Hex(*address, 1) + "=" + Hex(*value, bits < kByteBits ? 1 : bits / 4);
-  text += knownSize ? " " + std::to_string(bits) + "-bit" : " size " + keys.memorySearchSize.value_or("");
-  if (const auto mask = Number(keys.addressBitPosition); mask && *mask != 0) text += " mask " + Hex(*mask, 2);
+  // Built by appending: GCC 12 misreads a literal added to a string as an overlapping copy.
+  std::string text = Hex(*address, 1);
+  text += '=';
+  text += Hex(*value, bits < kByteBits ? 1 : bits / 4);
+  text += ' ';
+  if (knownSize) {
+    text += std::to_string(bits);
+    text += "-bit";
+  } else {
+    text += "size ";
+    text += keys.memorySearchSize.value_or("");
+  }
+  if (const auto mask = Number(keys.addressBitPosition); mask && *mask != 0) {
+    text += " mask ";
+    text += Hex(*mask, 2);
+  }
   if (IsTrue(keys.bigEndian) && bits > kByteBits) text += " big-endian";
   if (keys.cheatType) {
     const auto kind = Number(keys.cheatType);
     if (!kind || *kind >= std::size(kKinds)) {
-      text += " type " + *keys.cheatType;
+      text += " type ";
+      text += *keys.cheatType;
     } else if (*kind != kSetToValue) {
       text += ' ';
       text += kKinds[*kind];
     }
   }
   if (const auto count = Number(keys.repeatCount); count && *count > 1) {
-    text += " repeat " + std::to_string(*count) + " address+" +
-            std::to_string(Number(keys.repeatAddToAddress).value_or(1)) + " value+" +
-            std::to_string(Number(keys.repeatAddToValue).value_or(0));
+    text += " repeat ";
+    text += std::to_string(*count);
+    text += " address+";
+    text += std::to_string(Number(keys.repeatAddToAddress).value_or(1));
+    text += " value+";
+    text += std::to_string(Number(keys.repeatAddToValue).value_or(0));
   }
   return text;
 }

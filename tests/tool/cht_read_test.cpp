@@ -207,5 +207,63 @@ TEST(ChtRead, FileWithoutCheatsIsRefusedWithItsReason) {
   }
 }
 
+std::string RealFile(const std::string& path) {
+  return testing::ReadBytes(std::string(CHEATFOLIO_SOURCE_DIR) + "/tests/tool/fixtures/cht-real/" + path);
+}
+
+// A cheat with an address and a value but no code is written in the code's place: address and
+// value in hexadecimal, the width, the mask where it is not 0, the byte order where it matters,
+// the kind where it does not set the value.
+TEST(ChtRead, MemoryAddressCheatsAsText) {
+  EXPECT_EQ(TextsOf(ReadChtText(RealFile("Atari - 7800/Dig Dug.cht"))),
+            (Texts{{"Unlimited Lives (Player 1)", "209E=06 8-bit"}, {"Unlimited Lives (Player 2)", "209F=06 8-bit"}}));
+  EXPECT_EQ(TextsOf(ReadChtText(RealFile("Nintendo - Nintendo DS/Castlevania - Order of Ecclesia (RetroArch).cht"))),
+            (Texts{{"Infinite Potions. Quantity will always replenish to 6 each time the player opens the inventory menu.",
+                    "10045E=6 4-bit mask 0F"},
+                   {"Infinite heart energy for special moves", "1002BC=46 8-bit mask FF"},
+                   {"Infinite Health.", "1002B4=0187 16-bit mask FF"}}));
+  const Texts rumble = TextsOf(ReadChtText(RealFile("Sega - Mega Drive - Genesis/Rocket Knight Adventures (Rumbles).cht")));
+  EXPECT_EQ(rumble, (Texts{{"Rumble on energie loss", "C040=17 8-bit disabled"}, {"Rumble on booster use", "C05C=3D 8-bit disabled"}}));
+  const Texts wrestling = TextsOf(ReadChtText(RealFile("Sega - Dreamcast/WWF Royal Rumble.cht")));
+  ASSERT_EQ(wrestling.size(), 13u);
+  EXPECT_EQ(wrestling[0], (std::pair<std::string, std::string>{"Enable Vince McMahon", "77F960=0001 16-bit"}));
+  EXPECT_EQ(wrestling[6], (std::pair<std::string, std::string>{"Exhibition Mode Codes-P1 Infinite A+B Special (Continued)",
+                                                               "4C23BA=00014270 32-bit"}));
+  // A code, where there is one, stands; the address keys beside it carry nothing.
+  EXPECT_EQ(TextsOf(ReadChtText(RealFile("Nintendo - Nintendo 64 (Aleck64)/Kuru Kuru Fever (Aleck64).cht")))[0],
+            (std::pair<std::string, std::string>{"Infinite 9 Credits", "802D9DDF 0009"}));
+
+  struct Case {
+    std::string keys;  // of cheat 0 (cheat0_...), after its address and value
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", "C040=17 8-bit"},  // no size: 8 bits
+      {"memory_search_size = 0\naddress_bit_position = 4", "C040=17 1-bit mask 04"},
+      {"memory_search_size = 1\ncheat_type = 2", "C040=17 2-bit increase"},
+      {"memory_search_size = 4\nbig_endian = true\ncheat_type = 3", "C040=0017 16-bit big-endian decrease"},
+      {"memory_search_size = 3\nbig_endian = true\ncheat_type = 4", "C040=17 8-bit next-if-equal"},
+      {"memory_search_size = 5\nbig_endian = \"TRUE\"\ncheat_type = 5", "C040=00000017 32-bit big-endian next-if-not-equal"},
+      {"cheat_type = 6", "C040=17 8-bit next-if-less"},
+      {"cheat_type = 7\ncheat_type = 1", "C040=17 8-bit next-if-greater"},
+      {"cheat_type = 8\nmemory_search_size = 9", "C040=17 size 9 type 8"},
+      {"repeat_count = 4\nrepeat_add_to_value = 5", "C040=17 8-bit repeat 4 address+1 value+5"},
+      {"repeat_count = 1\nrepeat_add_to_address = 3", "C040=17 8-bit"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "cheat0_desc = \"X\"\ncheat0_code = \"\"\ncheat0_address = \"49216\"\ncheat0_value = 23\n";
+    std::size_t start = 0;
+    while (start < c.keys.size()) {
+      const std::size_t end = std::min(c.keys.find('\n', start), c.keys.size());
+      text += "cheat0_" + c.keys.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+    EXPECT_EQ(TextsOf(ReadChtText(text)), (Texts{{"X", c.text}})) << c.keys;
+  }
+  // An address or a value that is not a whole number makes no address cheat.
+  EXPECT_EQ(TextsOf(ReadChtText("cheat0_desc = \"X\"\ncheat0_address = \"0x40\"\ncheat0_value = \"1\"\n")), (Texts{{"X", ""}}));
+  EXPECT_EQ(TextsOf(ReadChtText("cheat0_address = \"64\"\n")), Texts{});
+}
+
 }  // namespace
 }  // namespace cheatfolio

@@ -193,5 +193,65 @@ TEST(ToolImportCht, FailuresWriteNothing) {
   EXPECT_EQ(testing::FolderEntries(), (std::vector<std::string>{"Game.dat", "a"}));
 }
 
+// One title on several systems: without --rename the second is left out; with it each name
+// that is taken gets its systems, then a number, inside the name's 78 characters.
+TEST(ToolImportCht, RenameOverTwoSystemsOfOneTitle) {
+  ScratchFolder folder;
+  WriteCht("Sega - Game Gear/Sonic.cht", {{"Level select", "00A-B2C"}});
+  WriteCht("Sega - Mega Drive - Genesis/Sonic.cht", {{"Debug mode", "AFLA-AA6J"}});
+  const std::string longName(78, 'L');
+  WriteCht("Sega - Game Gear/" + longName + ".cht", {{"A", "1"}});
+  WriteCht("Sega - Mega Drive - Genesis/" + longName + ".cht", {{"B", "2"}});
+  const std::vector<std::string> files = {"Sega - Game Gear/Sonic.cht", "Sega - Mega Drive - Genesis/Sonic.cht"};
+
+  ToolRun run = RunTool({"import-cht", files[0], files[1]});
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/Sonic.cht\": a game named \"SONIC\" comes from another file of "
+            "this import too; not imported.\n"
+            "Imported 1 game into \"Game.dat\".\n");
+  std::filesystem::remove(kGameFileName);
+
+  run = RunTool({"import-cht", "--rename", files[0], files[1]});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/Sonic.cht\": a game named \"SONIC\" comes from another file of "
+            "this import too; imported as \"SONIC (SEGA - MEGA DRIVE - GENESIS)\".\n"
+            "Imported 2 games into \"Game.dat\".\n");
+  run = RunTool({"import-cht", "--rename", files[1], files[0], "Sega - Game Gear/" + longName + ".cht",
+                 "Sega - Mega Drive - Genesis/" + longName + ".cht"});
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/Sonic.cht\": a game named \"SONIC\" is in the collection already; "
+            "imported as \"SONIC (SEGA - MEGA DRIVE - GENESIS) (2)\".\n"
+            "cheatfolio-tool: \"Sega - Game Gear/Sonic.cht\": a game named \"SONIC\" is in the collection already; imported as "
+            "\"SONIC (SEGA - GAME GEAR)\".\n"
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/" + longName + ".cht\": a game named \"" + longName +
+                "\" comes from another file of this import too; imported as \"" + std::string(48, 'L') +
+                " (SEGA - MEGA DRIVE - GENESIS)\", its name cut to 78 characters.\n"
+                "Imported 4 games into \"Game.dat\".\n");
+  EXPECT_EQ(GamesIn(kGameFileName),
+            (std::vector<Stored>{{std::string(48, 'L') + " (SEGA - MEGA DRIVE - GENESIS)", "Sega - Mega Drive - Genesis", "B: 2"},
+                                 {longName, "Sega - Game Gear", "A: 1"},
+                                 {"SONIC", "Sega - Game Gear", "Level select: 00A-B2C"},
+                                 {"SONIC (SEGA - GAME GEAR)", "Sega - Game Gear", "Level select: 00A-B2C"},
+                                 {"SONIC (SEGA - MEGA DRIVE - GENESIS)", "Sega - Mega Drive - Genesis", "Debug mode: AFLA-AA6J"},
+                                 {"SONIC (SEGA - MEGA DRIVE - GENESIS) (2)", "Sega - Mega Drive - Genesis", "Debug mode: AFLA-AA6J"}}));
+}
+
+// An import that would pass 32767 games is refused whole, and says how many games it would make.
+TEST(ToolImportCht, MoreThanACollectionHoldsIsRefusedWhole) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, NamedGames(std::vector<std::string>(kMostGames - 1, "A")));
+  const std::string collection = ReadBytes(kGameFileName);
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 1; i <= 60; ++i) many.emplace_back("Cheat " + std::to_string(i), "C");
+  WriteCht("PC/big.cht", many);
+  const ToolRun run = RunTool({"import-cht", "--split", "PC/big.cht"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: the collection would hold 32768 games, more than the 32767 it can hold (this import would "
+            "make 2 games); nothing was imported.\n");
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+}
+
 }  // namespace
 }  // namespace cheatfolio
