@@ -1,5 +1,7 @@
 #include "tool/cht_export.h"
 
+#include <algorithm>
+
 #include "db/printout.h"
 #include "tool/cht_entities.h"
 #include "tool/cht_wrap.h"
@@ -14,35 +16,57 @@ constexpr char kSafe = '_';
 
 bool IsContinuation(std::string_view line) { return line.starts_with(std::string(kContinuationIndent, ' ')); }
 
-// Whether the layout cut `line` (a page line's text after its indent, `width` its room) inside a
-// run without a boundary, so that the next line goes on without a blank.
-bool CutInsideRun(std::string_view line, std::size_t width) {
-  return line.size() == width && line.find(' ') == std::string_view::npos && !line.ends_with('+');
+// Whether the layout most likely cut `line` (a page line's text after its indent, `width` its
+// room) inside a run without a boundary, or after a "+", so that the next line goes on without a
+// blank.
+bool JoinedWithoutBlank(std::string_view line, std::size_t width) {
+  return line.ends_with('+') || (line.size() == width && line.find(' ') == std::string_view::npos);
+}
+
+// The text of one cheat from its lines as the page holds them: at each break one blank, or none,
+// whichever gives back the same lines when the cheat is wrapped again. Only a break's own choice
+// decides the line in front of it; the likelier one is tried first.
+std::string JoinedCheat(const std::vector<std::string_view>& lines) {
+  std::vector<std::string> pieces;  // each line without its indent
+  for (std::string_view line : lines) {
+    while (line.starts_with(' ')) line.remove_prefix(1);
+    pieces.emplace_back(line);
+  }
+  std::vector<bool> blank(pieces.size(), false);  // before each piece
+  const auto joined = [&] {
+    std::string text = pieces.front();
+    for (std::size_t i = 1; i < pieces.size(); ++i) text += (blank[i] ? " " : "") + pieces[i];
+    return text;
+  };
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const std::size_t width = i == 1 ? kLineCapacity : kLineCapacity - kContinuationIndent;
+    const bool likely = !JoinedWithoutBlank(pieces[i - 1], width);
+    for (const bool choice : {likely, !likely}) {
+      blank[i] = choice;
+      const std::vector<std::string> again = WrapAtBoundaries(joined(), kLineCapacity, kContinuationIndent);
+      if (again.size() >= i && std::equal(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i), again.begin())) break;
+      blank[i] = likely;
+    }
+  }
+  return joined();
 }
 
 // The texts of the cheats on the pages, in stored bytes.
 std::vector<std::string> CheatTexts(const GameRecord& game) {
-  std::vector<std::string> texts;
-  std::size_t width = kLineCapacity;  // the room of the line before
-  std::string_view before;
+  std::vector<std::vector<std::string_view>> cheats;
   for (const TextPage* page : {&game.Codes, &game.Description}) {
     for (int number = 1; number <= LastUsedLine(*page); ++number) {
-      std::string_view line = page->Line(static_cast<std::size_t>(number)).Text();
+      const std::string_view line = page->Line(static_cast<std::size_t>(number)).Text();
       if (line.empty()) continue;
-      if (IsContinuation(line) && !texts.empty()) {
-        line.remove_prefix(kContinuationIndent);
-        while (line.starts_with(' ')) line.remove_prefix(1);
-        std::string& text = texts.back();
-        if (!text.ends_with('+') && !CutInsideRun(before, width)) text += ' ';
-        text += line;
-        width = kLineCapacity - kContinuationIndent;
+      if (IsContinuation(line) && !cheats.empty()) {
+        cheats.back().push_back(line);
       } else {
-        texts.emplace_back(line);
-        width = kLineCapacity;
+        cheats.push_back({line});
       }
-      before = line;
     }
   }
+  std::vector<std::string> texts;
+  for (const auto& lines : cheats) texts.push_back(JoinedCheat(lines));
   return texts;
 }
 

@@ -59,6 +59,30 @@ TEST(ToolExportCht, WritesOneGameAsACheatFile) {
   EXPECT_EQ(missing.err, "cheatfolio-tool: no game in \"Game.dat\" is named \"quake\".\n");
 }
 
+// The cheats of a game that import-cht laid out come back as the file gave them: at each break
+// of a wrapped cheat the blank that the layout dropped, or none, whichever lays the cheat out
+// again on the same lines.
+TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
+  const std::vector<ChtCheat> cheats = {
+      {"Ammo", std::string(69, 'A') + "+ BB CC"},      // a "+" before a blank at the break
+      {"Max", std::string(71, 'M') + "+BB+" + std::string(80, 'C')},
+      {"", std::string(200, 'F')},                       // cut twice for want of a boundary
+      {"Words", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen"},
+      {"Colon: inside", "7E0DBE:09 + 7E0DBF:09"},
+      {"Heading", ""},
+  };
+  const ChtGame game = MakeChtGame("x", "", cheats);
+  ASSERT_EQ(game.parts.size(), 1u);
+  const std::vector<ChtCheat> back = CheatsOfGame(game.parts.front());
+  ASSERT_EQ(back.size(), cheats.size());
+  for (std::size_t i = 0; i < cheats.size(); ++i) {
+    // A code alone has no ": " to tell it by: it comes back as a description, the same line.
+    const bool codeAlone = cheats[i].description.empty();
+    EXPECT_EQ(back[i].description, codeAlone ? cheats[i].code : cheats[i].description) << i;
+    EXPECT_EQ(back[i].code, codeAlone ? "" : cheats[i].code) << i;
+  }
+}
+
 TEST(ToolExportCht, FileNamesStayInTheFolder) {
   const struct {
     std::string name;
