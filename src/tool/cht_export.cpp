@@ -82,8 +82,12 @@ std::string Escaped(const std::string& text) {
 std::vector<ChtCheat> CheatsOfGame(const GameRecord& game) {
   std::vector<ChtCheat> cheats;
   for (const std::string& text : CheatTexts(game)) {
+    // Taken apart only where the two parts give the line back: neither empty, nor with a blank
+    // at the ": " (which the layout would drop).
     const std::size_t between = text.rfind(kBetween);
-    if (between == std::string::npos) {
+    const bool apart = between != std::string::npos && between > 0 && text[between - 1] != ' ' &&
+                       between + kBetween.size() < text.size() && text[between + kBetween.size()] != ' ';
+    if (!apart) {
       cheats.push_back({FieldToUtf8(text), ""});
     } else {
       cheats.push_back({FieldToUtf8(text.substr(0, between)), FieldToUtf8(text.substr(between + kBetween.size()))});
