@@ -95,6 +95,19 @@ double SecondsToReadWhole(const std::string& path) {
   });
 }
 
+void FlushFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot flush " + path);
+  ::close(fd);
+}
+
+void Settle(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + folder);
+  ::close(fd);
+  ::usleep(250000);
+}
+
 int RunBenchmark(int (*run)(int, char**), int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {

@@ -44,6 +44,15 @@ double Median(std::vector<double> values);
 // Reads the whole file front to back in 1 MB reads and gives the seconds it took.
 double SecondsToReadWhole(const std::string& path);
 
+// Flushes the file at `path` to the disk (fsync).
+void FlushFile(const std::string& path);
+
+// Writes back whatever an earlier step left dirty on the file system of `folder`, so that no
+// measured step pays for the one before it. The pause lets the release of a replaced collection
+// (a helper thread's close, which may discard its blocks) end before the next step is timed, as
+// it does long before a user's next change.
+void Settle(const std::string& folder);
+
 // Runs a benchmark's main part with its output line by line, also into a pipe; a failure is
 // told on standard error and gives exit code 1.
 int RunBenchmark(int (*run)(int, char**), int argc, char** argv);

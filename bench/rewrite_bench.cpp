@@ -153,23 +153,6 @@ void ShiftedCopy(const std::string& from, const std::string& to) {
   }
 }
 
-void FlushFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot flush " + path);
-  ::close(fd);
-}
-
-// Writes back whatever an earlier step left dirty on the work folder's file system, so that no
-// measured step pays for the one before it.
-// The pause lets the release of a replaced collection (a helper thread's close, which may
-// discard its blocks) end before the next step is timed, as it does long before a user's next change.
-void Settle(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::syncfs(fd) != 0) throw std::runtime_error("cannot sync " + folder);
-  ::close(fd);
-  ::usleep(250000);
-}
-
 // How cp moves the bytes, from its system calls under strace: "copy_file_range", "read/write",
 // or why it is not known.
 std::string CpMechanism(const std::string& from, const std::string& to) {

@@ -1,14 +1,17 @@
-// A cheat file of any bytes, read as import-cht reads it and made into a game, with a game name
-// and systems of any bytes too.
+// A cheat file of any bytes, read as import-cht reads it and made into a game, plainly and split
+// into continuation games, with a game name and systems of any bytes too.
 //
 // The input is a length byte and that many bytes of the name, a length byte and the systems, then
-// the file. A file is either read (badLine 0, no problem) or refused at a line that it has, with
-// a problem named and no cheats kept. The game's record holds every length at most 78 and 0 in
-// every byte behind a length; its name is the name's stored text upper-cased (a to z only) and
-// its systems are the systems' stored text, both cut to 78 characters. The report shows no
-// control byte, and it accounts for every cheat: each cheat with text stands whole on lines of
-// its own on one of the two pages, in the file's order, or is named among those that did not fit,
-// whose count the report gives.
+// the file. A file is either read (badLine 0, no problem) or refused, without cheats, at a line
+// that it has, with a problem named. Every record holds every length at most 78 and 0 in every
+// byte behind a length; the first one's name is the name's stored text upper-cased (a to z
+// only), and every one's systems are the systems' stored text, both cut to 78 characters. The
+// notes and the report show no control byte, and the report accounts for every cheat: each
+// cheat with text stands whole on lines of its own (its first line not indented, the lines after
+// it indented) on one page, in the file's order over the pages of the game and of its
+// continuation games, or is named among those that did not fit, whose count the report gives.
+// The game's cheats, written as a cheat file again (export-cht), are read and laid out into the
+// same game, byte for byte.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,13 +24,15 @@
 #include "db/game_record.h"
 #include "db/quoted_name.h"
 #include "support/fuzz_support.h"
+#include "tool/cht_export.h"
 #include "tool/cht_game.h"
 #include "tool/field_text.h"
 
 namespace cheatfolio::fuzz {
 namespace {
 
-constexpr std::string_view kLeftOutMiddle = " did not fit on the two pages: ";
+constexpr std::string_view kLeftOutMiddle = " did not fit: ";
+constexpr std::string_view kIndent = "  ";
 
 // The next part of the input: a length byte and that many bytes (fewer when the input ends).
 std::string_view TakeCounted(std::string_view& input) {
@@ -52,26 +57,33 @@ void CheckLine(const Line78& line) {
   }
 }
 
-void CheckRecord(const GameRecord& record, std::string_view name, std::string_view systems) {
+void CheckRecord(const GameRecord& record, std::string_view systems) {
   for (const Line78* line : {&record.Name, &record.Company, &record.GameType, &record.Systems}) CheckLine(*line);
   for (const TextPage* page : {&record.Codes, &record.Description}) {
     for (const Line78& line : page->lines) CheckLine(line);
   }
+  Check(record.Systems.Text() == StoredCut(systems), "the systems are the stored systems, cut to 78");
+  Check(record.Company.Empty() && record.GameType.Empty(), "no company and no type");
+}
+
+void CheckName(const GameRecord& record, std::string_view name) {
   std::string upper = StoredCut(name);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   Check(record.Name.Text() == upper, "the name is the stored name upper-cased, cut to 78");
-  Check(record.Systems.Text() == StoredCut(systems), "the systems are the stored systems, cut to 78");
-  Check(record.Company.Empty() && record.GameType.Empty(), "no company and no type");
 }
 
+// Without blanks around it, and each run of blanks inside one blank, a tab counting as one.
 std::string Tidied(std::string_view text) {
-  std::string out(text);
-  std::replace(out.begin(), out.end(), '\t', ' ');
-  const std::size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  std::string out;
+  for (const char c : text) {
+    const char blank = c == '\t' ? ' ' : c;
+    if (blank == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += blank;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 std::string WithoutBlanks(std::string text) {
@@ -137,14 +149,21 @@ LeftOut ReadLeftOut(const std::vector<std::string>& report, std::size_t cheats) 
   return leftOut;
 }
 
-// Whether the cheats can be read off the two pages in order, each on whole lines of one page,
-// with exactly the others named, in order, in `leftOut`. A layered search over the cheats: a
-// state is the page, its next line, how much of the list of names is used and how many were.
-void CheckEveryCheatAccounted(const GameRecord& record, const std::vector<ChtCheat>& cheats,
-                              const std::vector<std::string>& report) {
-  const LeftOut leftOut = ReadLeftOut(report, cheats.size());
-  const std::vector<std::string> pages[2] = {UsedLines(record.Codes), UsedLines(record.Description)};
-  using State = std::tuple<int, std::size_t, std::size_t, std::size_t>;  // page, line, names used, count
+// Whether the cheats can be read off the pages in order (the game's two, then those of each
+// continuation game), each on whole lines of one page, its first line not indented and the rest
+// indented, with exactly the others named, in order, in `leftOut`. A layered search over the
+// cheats: a state is the page, its next line, how much of the list of names is used and how many
+// were.
+void CheckEveryCheatAccounted(const std::vector<GameRecord>& parts, const std::vector<ChtCheat>& cheats,
+                              const std::string& overflow) {
+  const LeftOut leftOut = ReadLeftOut(overflow.empty() ? std::vector<std::string>{} : std::vector{overflow},
+                                      cheats.size());
+  std::vector<std::vector<std::string>> pages;
+  for (const GameRecord& part : parts) {
+    pages.push_back(UsedLines(part.Codes));
+    pages.push_back(UsedLines(part.Description));
+  }
+  using State = std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>;  // page, line, names used, count
   std::set<State> states{{0, 0, 0, 0}};
   for (const ChtCheat& cheat : cheats) {
     const ExpectedCheat expected = Expected(cheat);
@@ -156,15 +175,19 @@ void CheckEveryCheatAccounted(const GameRecord& record, const std::vector<ChtChe
       if (rest.starts_with(expected.label)) {
         const std::size_t after = used + expected.label.size();
         if (after == leftOut.labels.size()) next.insert({page, line, after, count + 1});
-        if (leftOut.labels.compare(after, 2, ", ") == 0) next.insert({page, line, after + 2, count + 1});
+        if (leftOut.labels.compare(after, 2, "; ") == 0) next.insert({page, line, after + 2, count + 1});
       }
-      // Laid out: on the page at hand, or at the top of the description page once the codes
-      // page's lines are all read.
-      for (const int on : {0, 1}) {
-        if (on < page || (on > page && line != pages[0].size())) continue;
+      // Laid out: on the page at hand, or at the top of the next page once this one's lines are
+      // all read.
+      for (const std::size_t on : {page, page + 1}) {
+        if (on >= pages.size() || (on > page && line != pages[page].size())) continue;
         std::string bare;
         for (std::size_t end = on == page ? line : 0; end < pages[on].size() && bare.size() < expected.bare.size();) {
-          bare += WithoutBlanks(pages[on][end++]);
+          const std::string& text = pages[on][end];
+          const bool first = bare.empty();
+          if (first == text.starts_with(kIndent)) break;
+          bare += WithoutBlanks(text);
+          ++end;
           if (bare == expected.bare) next.insert({on, end, used, count});
         }
       }
@@ -174,7 +197,8 @@ void CheckEveryCheatAccounted(const GameRecord& record, const std::vector<ChtChe
   }
   const bool accounted = std::any_of(states.begin(), states.end(), [&](const State& state) {
     const auto [page, line, used, count] = state;
-    const bool pagesRead = page == 1 ? line == pages[1].size() : line == pages[0].size() && pages[1].empty();
+    bool pagesRead = line == pages[page].size();
+    for (std::size_t later = page + 1; later < pages.size(); ++later) pagesRead = pagesRead && pages[later].empty();
     return pagesRead && used == leftOut.labels.size() && count == leftOut.count;
   });
   Check(accounted, "the pages hold the laid-out cheats and nothing else, the report the count of the rest");
@@ -189,16 +213,33 @@ void TestOneInput(std::string_view input) {
   if (file.badLine > 0) {
     Check(!file.problem.empty() && file.cheats.empty() && file.notes.empty(),
           "a refused file names its problem and keeps no cheat");
-    const auto lines = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+    // Lines end in LF, CR LF or CR.
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      lines += input[i] == '\n' || (input[i] == '\r' && (i + 1 == input.size() || input[i + 1] != '\n'));
+    }
     Check(file.badLine <= lines, "the bad line is one of the file's");
     return;
   }
   Check(file.problem.empty(), "a file that was read has no problem");
   for (const std::string& note : file.notes) CheckPrintable(note, "a note shows no control byte");
-  const ChtGame game = MakeChtGame(name, systems, file.cheats);
-  CheckRecord(game.record, name, systems);
-  for (const std::string& line : game.report) CheckPrintable(line, "the report shows no control byte");
-  CheckEveryCheatAccounted(game.record, file.cheats, game.report);
+  for (const bool split : {false, true}) {
+    const ChtGame game = MakeChtGame(name, systems, file.cheats, {.split = split, .verbose = true});
+    Check(!game.parts.empty() && (split || game.parts.size() == 1), "one game, or split, continuation games after it");
+    CheckName(game.parts.front(), name);
+    for (const GameRecord& part : game.parts) CheckRecord(part, systems);
+    for (const std::string& line : game.report) CheckPrintable(line, "the report shows no control byte");
+    CheckPrintable(game.overflow, "the report shows no control byte");
+    CheckEveryCheatAccounted(game.parts, file.cheats, game.overflow);
+    // Exported and imported again: the same games.
+    for (const GameRecord& part : game.parts) {
+      const ChtFile again = ReadChtText(ChtTextOf(CheatsOfGame(part)));
+      Check(again.badLine == 0, "an exported game reads again");
+      const ChtGame back = MakeChtGame(FieldToUtf8(part.Name.Text()), FieldToUtf8(part.Systems.Text()), again.cheats);
+      Check(back.parts.size() == 1 && std::memcmp(&back.parts.front(), &part, sizeof part) == 0,
+            "an exported game imports again as the same game");
+    }
+  }
 }
 
 }  // namespace cheatfolio::fuzz

@@ -5,7 +5,8 @@
 // collection; bit 1: a collection of three games is there before, else there is none; bit 2: that collection ends in part of a record, which a
 // merge must refuse to read); the rest is the JSON. The command ends with 0, 1 or 3 and
 // never by an exception. When it does not succeed, Game.dat is as it was, byte for byte (or still
-// missing). When it does, Game.dat is whole records sorted by name, every length at most 78, every
+// missing), and a listing that is not JSON is refused with that one sentence. When it does,
+// Game.dat is whole records sorted by name, every length at most 78, every
 // name upper-case, and it holds one game for each element of the listing (and, merged, the games
 // it held before, unchanged and in their order). The scratch file is gone either way, and what
 // the command tells the user shows no control byte.
@@ -129,6 +130,15 @@ void TestOneInput(std::string_view input) {
   std::istringstream told(err.str());
   for (std::string line; std::getline(told, line);) CheckPrintable(line, "what import tells shows no control byte");
   Check(!Exists(kScratchFileName), "the scratch file is gone");
+  Check(!Exists(".cheatfolio-tool-games"), "the games put aside while the listing is read leave no file");
+  // The listing is read as a stream of parser events: it must be JSON exactly when the JSON
+  // library's own reading of it says so, and then be told by that alone.
+  if (!nlohmann::json::accept(json)) {
+    Check(code == tool_exit::kProblems, "a listing that is not JSON is refused");
+    Check(err.str().starts_with("cheatfolio-tool: the listing is not valid JSON: ") &&
+              err.str().find('\n') == err.str().rfind("cheatfolio-tool: nothing was imported") - 1,
+          "a listing that is not JSON is told by that alone");
+  }
   const bool exists = Exists(kGameFileName);
   const bool damaged = (mode & kCollectionFirst) && (mode & kPartialRecord);
   if ((mode & kMerge) && damaged) Check(code != tool_exit::kSuccess, "nothing is merged into a damaged collection");

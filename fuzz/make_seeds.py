@@ -147,7 +147,21 @@ write("cht", "overflow", cht("a very long game name " * 5, "x" * 90, "cheats = 4
     f'cheat{i}_desc = "Cheat number {i} with a description long enough to wrap onto a second line of the page"\n'
     f'cheat{i}_code = "{i:06X}:01+{i:06X}:02"\n' for i in range(40))))
 write("cht", "long_names_replaced", cht("\u03a9" + "x" * 90, "y" * 78 + "\u2603", 'cheat0_code = "FFFF:01"\n'))
-write("cht", "refused", cht("Bad", "", 'cheats = 1\ncheat0_desc = "never closed\ncheat0_code = "1234"\n'))
+write("cht", "refused", cht("Bad", "", '<?xml version="1.0"?>\n<cheats>\n  <cheat name="x"/>\n</cheats>\n'))
+write("cht", "kept_in_part", cht("Super Mario Land 2", "Game Boy", 'cheats = 1 # by hand\r\rcheat0_desc = "Max "L""\r'
+      'cheat0_code = "280-E5E-80A"\rcheat0_code = "again"\rEach Defeated Enemy Worth 2"\r'
+      'cheat1_desc = "never closed\ncheat1_code = "023-218-E6E"\nEOF\n'))
+write("cht", "address_cheats", cht("Castlevania", "Nintendo DS", "".join(
+    f'cheat{i}_address = "{address}"\ncheat{i}_value = "{value}"\ncheat{i}_memory_search_size = "{size}"\n'
+    f'cheat{i}_address_bit_position = "{mask}"\ncheat{i}_big_endian = "{big}"\ncheat{i}_cheat_type = "{kind}"\n'
+    f'cheat{i}_code = ""\ncheat{i}_desc = "Cheat {i}"\ncheat{i}_repeat_count = "{repeat}"\n'
+    for i, (address, value, size, mask, big, kind, repeat) in enumerate(
+        [(1049694, 6, 2, 15, "false", 1, 1), (8350, 6, 3, 0, "false", 1, 1), (7862624, 1, 4, 0, "true", 4, 1),
+         (49216, 23, 5, 255, "true", 0, 4), (1, 2, 9, 0, "false", 9, 1)]))))
+write("cht", "named_entities", cht("Pok&eacute;mon", "Game Boy", 'cheat0_desc = "Pok&eacute;mon &copy; &nbsp; &Atilde;'
+      ' &thetasym; &foo; &EACUTE; &#233; &#xE9;"\ncheat0_code = "A &amp;amp; B"\n'))
+write("cht", "split", cht("Big", "PC", "".join(
+    f'cheat{i}_desc = "Cheat {i}"\ncheat{i}_code = "{"F" * (i * 7 % 300)}+ {i:04X}"\n' for i in range(90))))
 write("cht", "control_bytes", cht("\x1b[31mred", "\x07", 'cheat0_desc = "&#27;]0;title&#7; \x1b[2J"\n'
       'cheat0_code = "' + "A" * 200 + '"\ncheat1_desc = "&#27;[31m ' + "w " * 1400 + '"\n'))
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the optimised programs and runs the benchmarks: the list, the lookup and the terminal
 # output (cheatfolio_bench), then the rewrites against cp and cheatfolio's peak memory
-# (cheatfolio_rewrite_bench). Their collections (up to about 600 MB at a time) go into a fresh
+# (cheatfolio_rewrite_bench), then the tool's import of a full collection against cp + fsync
+# (cheatfolio_import_bench). Their collections (up to about 600 MB at a time) go into a fresh
 # folder inside FOLDER (default: build/release), on whose file system the rewrites and cp are
 # measured side by side; it is removed afterwards. strace, where installed, tells how cp copies.
 # Usage: scripts/bench.sh [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/require-packages.sh cmake g++ ninja-build libasound2-dev
+scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libcli11-dev nlohmann-json3-dev libxml2-dev
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHEATFOLIO_TESTS=OFF >/dev/null
 cmake --build build/release -j 6 >/dev/null
 parent=$(realpath "${1:-build/release}")
@@ -26,3 +27,5 @@ echo
 build/release/cheatfolio_bench "$folder"
 echo
 build/release/cheatfolio_rewrite_bench "$folder" build/release/cheatfolio
+echo
+build/release/cheatfolio_import_bench "$folder" build/release/cheatfolio-tool

@@ -1,5 +1,8 @@
 #include "tool/cht_entities.h"
 
+#include <libxml/HTMLparser.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -10,17 +13,11 @@ namespace cheatfolio {
 
 namespace {
 
-// The longest entity looked at, "&#x10FFFF;" and a little room for leading zeros.
+// The longest entity looked at: HTML 4's longest names ("&thetasym;") and "&#x10FFFF;" with a
+// little room for leading zeros.
 constexpr std::size_t kLongestEntity = 12;
 
-struct NamedEntity {
-  std::string_view name;
-  char character;
-};
-
-constexpr NamedEntity kNamed[] = {
-    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''},
-};
+bool IsNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // The character of a numeric entity's digits ("233" or "xE9"), when they name one.
 std::optional<char32_t> NumberedCharacter(std::string_view digits) {
@@ -38,37 +35,48 @@ std::optional<char32_t> NumberedCharacter(std::string_view digits) {
   return static_cast<char32_t>(value);
 }
 
-// Appends the character of the entity body (what stands between "&" and ";") and says whether
-// it was one.
-bool AppendEntity(std::string& out, std::string_view body) {
+// The character HTML 4 names `name` ("eacute"), from libxml2's table; names are matched in their
+// case ("&Eacute;" is another letter).
+std::optional<char32_t> NamedCharacter(std::string_view name) {
+  const std::string terminated(name);
+  const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(terminated.c_str()));
+  if (entity == nullptr) return std::nullopt;
+  return static_cast<char32_t>(entity->value);
+}
+
+enum class Entity { kDecoded, kUnknownName, kNone };
+
+// Appends the character of the entity body (what stands between "&" and ";") and says what it was.
+Entity AppendEntity(std::string& out, std::string_view body) {
   if (!body.empty() && body.front() == '#') {
     const auto character = NumberedCharacter(body.substr(1));
-    if (!character) return false;
+    if (!character) return Entity::kNone;
     AppendUtf8(out, *character);
-    return true;
+    return Entity::kDecoded;
   }
-  for (const NamedEntity& entity : kNamed) {
-    if (body == entity.name) {
-      out += entity.character;
-      return true;
-    }
-  }
-  return false;
+  if (body.empty() || !std::all_of(body.begin(), body.end(), IsNameCharacter)) return Entity::kNone;
+  const auto character = NamedCharacter(body);
+  if (!character) return Entity::kUnknownName;
+  AppendUtf8(out, *character);
+  return Entity::kDecoded;
 }
 
 }  // namespace
 
-std::string DecodeEntities(std::string_view text) {
+std::string DecodeEntities(std::string_view text, std::vector<std::string>* unknown) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '&') {
       const std::size_t end = text.find(';', i + 1);
-      if (end != std::string_view::npos && end - i <= kLongestEntity &&
-          AppendEntity(out, text.substr(i + 1, end - i - 1))) {
-        i = end + 1;
-        continue;
+      if (end != std::string_view::npos && end - i <= kLongestEntity) {
+        const Entity entity = AppendEntity(out, text.substr(i + 1, end - i - 1));
+        if (entity == Entity::kDecoded) {
+          i = end + 1;
+          continue;
+        }
+        if (entity == Entity::kUnknownName && unknown != nullptr) unknown->emplace_back(text.substr(i, end - i + 1));
       }
     }
     out += text[i];

@@ -1,32 +1,45 @@
-// Reading a cheat file. The rules, as the files that front-ends write and users edit need them:
+// Reading a cheat file. The rules, as the files that front-ends write and users edit need them;
+// the reader keeps whatever can be kept, tells the user what it could not read, and refuses only
+// a file that yields no cheat at all:
 //
-// - Lines end in LF or CR LF; a byte order mark at the very start is skipped. Blanks (spaces and
-//   tabs) around a line do not count. Blank lines, and lines whose first character is "#", are
-//   comments.
+// - Lines end in LF, CR LF or CR alone; a byte order mark at the very start is skipped. Blanks
+//   (spaces and tabs) around a line do not count. Blank lines, and lines whose first character
+//   is "#", are comments.
 // - Every other line is `key = value`. A line without "=", with nothing before it, or with a key
-//   that holds a blank or a quote cannot be read.
-// - A value that starts with a quote runs to the next quote: there is no escape inside, a quote in
-//   a description is written "&quot;". After the closing quote only blanks or a "#" comment may
-//   follow. A value whose quote is not closed on its line goes on over the next lines; each line
-//   break, with the blanks around it, becomes one blank (none next to a "+" of a code list), and
-//   blank lines inside vanish. Such a
-//   value may not swallow a line that is plainly the next key of the file ("cheat3_desc = ...",
-//   "cheats = ..."), nor run to the end of the file: then its quote is never closed, and that is
-//   told at the line where it opened.
-// - A value without quotes is the rest of the line (`cheat0_enable = false`).
+//   that holds a blank or a quote is skipped, with a note (a trailing "EOF", a pasted header, a
+//   stray tail of a value).
+// - A value that starts with a quote ends at a quote. There is no escape inside: when the line
+//   ends in a quote, the value runs to that last quote, quotes inside included
+//   ("Max "L""); otherwise to the first quote that only blanks or a "#" comment follow; otherwise
+//   to the last quote, and the text behind it is left out with a note. A value whose quote is not
+//   closed on its line goes on over the next lines (closed by the same rules); each line break,
+//   with the blanks around it, becomes one blank (none next to a "+" of a code list), and blank
+//   lines inside vanish. Such a value may not swallow a line that is plainly the next key of the
+//   file ("cheat3_desc = ...", "cheats = ..."), nor run past the end of the file: then it ends
+//   there, with a note at the line where it opened.
+// - A value without quotes is the rest of the line (`cheat0_enable = false`); a number may be
+//   followed by a "#" comment (`cheats = 3 # note`).
 // - Keys are matched without regard to case and may come in any order. "cheats" holds the count;
-//   "cheatK_desc" and "cheatK_code" hold cheat K's texts; every other key (cheatK_enable,
-//   cheatK_address, cheatK_handler, cheatK_rumble_..., keys of other programs) is read past and
-//   carries nothing. A count that is not a whole number, a cheat number too large to hold, and a
-//   count, description or code given twice cannot be read: which of the two was meant is unknown.
-// - The cheats are those numbers that have a description or a code, in the order of their
-//   numbers; a number with only other keys holds nothing to keep. A description without a code,
-//   or the reverse, is a cheat all the same (files use such entries as headings).
+//   "cheatK_desc" and "cheatK_code" hold cheat K's texts; "cheatK_address", "cheatK_value" and
+//   the keys that say how they are applied make a memory-address cheat (cht_address.h), whose
+//   text takes the place of a missing code; every other key (cheatK_enable, cheatK_handler,
+//   cheatK_rumble_..., keys of other programs) is read past and carries nothing. A key given
+//   again for the same cheat (or a second count) is left out with a note: the first stands. A
+//   count that is not a whole number and a cheat number too large to hold are left out with a
+//   note too.
+// - The cheats are those numbers that have a description, a code or an address cheat, in the
+//   order of their numbers; a number with only other keys holds nothing to keep. A description
+//   without a code, or the reverse, is a cheat all the same (files use such entries as headings).
 // - "cheats = N" is the count the front-end goes by, but the importer takes every cheat the file
 //   holds: a missing count is fine, and one that disagrees with the cheat numbers the keys name
 //   (a cheat added or removed by hand, a file cut short) is only told as a note, since no cheat
 //   is lost by it.
-// - Entities are decoded in descriptions and codes (see cht_entities.h).
+// - Entities are decoded in descriptions and codes (see cht_entities.h); a name HTML does not
+//   have is noted.
+// - Each kind of note is told once per file, at the first line it concerns, with how many more
+//   lines it holds for.
+// - A file that yields no cheat and has a line that could not be read (a file of another format)
+//   is refused, at that line.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -37,8 +50,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tool/cht_address.h"
 #include "tool/cht_entities.h"
 #include "tool/cht_game.h"
+#include "tool/commands.h"
 
 namespace cheatfolio {
 
@@ -69,11 +84,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.push_back(line);
-    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    lines.push_back(text.substr(0, end));
+    std::size_t next = end;
+    if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2u : 1u;
+    text.remove_prefix(next);
   }
   return lines;
 }
@@ -90,6 +105,12 @@ std::optional<Number> WholeNumber(std::string_view digits) {
 bool OnlyCommentAfter(std::string_view rest) {
   rest = Trimmed(rest);
   return rest.empty() || rest.front() == '#';
+}
+
+// A number's digits without a comment after them ("3 # note").
+std::string_view WithoutComment(std::string_view value) {
+  const std::size_t hash = value.find('#');
+  return hash == std::string_view::npos ? value : Trimmed(value.substr(0, hash));
 }
 
 // The key of a line that reads as `key = ...`, or nothing.
@@ -140,14 +161,50 @@ std::string JoinPieces(const std::vector<std::string_view>& pieces) {
   return joined;
 }
 
-struct Field {
-  std::optional<std::string> text;
-  std::size_t line = 0;
+// Where a quoted value closes on a line (`text` is the part after the opening quote, if any).
+struct Closing {
+  std::size_t quote = std::string_view::npos;  // npos: not on this line
+  bool textLeftOut = false;                    // text other than a comment follows it
 };
 
+Closing FindClosing(std::string_view text) {
+  const std::string_view trimmed = Trimmed(text);
+  if (trimmed.ends_with('"')) return {text.rfind('"'), false};
+  for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"', quote + 1)) {
+    if (OnlyCommentAfter(text.substr(quote + 1))) return {quote, false};
+  }
+  return {text.rfind('"'), text.find('"') != std::string_view::npos};
+}
+
+// The keys of a memory-address cheat, as AddressCheatKeys holds them.
+using AddressKey = std::optional<std::string> AddressCheatKeys::*;
+const std::map<std::string_view, AddressKey>& AddressKeys() {
+  static const std::map<std::string_view, AddressKey> keys = {
+      {"address", &AddressCheatKeys::address},
+      {"value", &AddressCheatKeys::value},
+      {"memory_search_size", &AddressCheatKeys::memorySearchSize},
+      {"address_bit_position", &AddressCheatKeys::addressBitPosition},
+      {"big_endian", &AddressCheatKeys::bigEndian},
+      {"cheat_type", &AddressCheatKeys::cheatType},
+      {"repeat_count", &AddressCheatKeys::repeatCount},
+      {"repeat_add_to_address", &AddressCheatKeys::repeatAddToAddress},
+      {"repeat_add_to_value", &AddressCheatKeys::repeatAddToValue},
+  };
+  return keys;
+}
+
 struct CheatFields {
-  Field description;
-  Field code;
+  std::optional<std::string> description;
+  std::optional<std::string> code;
+  AddressCheatKeys address;
+  std::map<std::string, std::size_t> lines;  // the line of each key given, by its lower-cased name
+};
+
+// A note of one kind, told at its first line.
+struct Note {
+  std::string sentence;  // without its full stop
+  std::size_t lastLine = 0;
+  std::size_t more = 0;  // further lines it holds for
 };
 
 class ChtReader {
@@ -155,93 +212,119 @@ class ChtReader {
   explicit ChtReader(std::string_view text) : lines_(SplitLines(text)) {}
 
   ChtFile Read() {
-    for (std::size_t index = 0; index < lines_.size(); ++index) {
-      if (!ReadEntry(index)) return std::move(file_);
-    }
+    for (std::size_t index = 0; index < lines_.size(); ++index) ReadEntry(index);
     Collect();
     return std::move(file_);
   }
 
  private:
   // Reads the line at `index`, and the lines a value runs over (moving `index` past them).
-  bool ReadEntry(std::size_t& index) {
+  void ReadEntry(std::size_t& index) {
     const std::size_t number = index + 1;
     const std::string_view line = Trimmed(lines_[index]);
-    if (line.empty() || line.front() == '#') return true;
+    if (line.empty() || line.front() == '#') return;
     const auto key = KeyOf(line);
-    if (!key) return Fail(number, "the line is neither a comment nor \"key = value\"");
-    if (key->empty()) return Fail(number, "there is no key before \"=\"");
+    if (!key) return Skip(number, "is neither a comment nor \"key = value\"");
+    if (key->empty()) return Skip(number, "has no key before \"=\"");
     if (std::any_of(key->begin(), key->end(), [](char c) { return IsBlank(c) || c == '"'; })) {
-      return Fail(number, "the key holds a blank or a quote");
+      return Skip(number, "has a key that holds a blank or a quote");
     }
     std::string_view rest = Trimmed(line.substr(line.find('=') + 1));
     if (!rest.starts_with('"')) return Store(*key, std::string(rest), number);
     rest.remove_prefix(1);
-    const std::size_t close = rest.find('"');
-    if (close != std::string_view::npos) {
-      if (!OnlyCommentAfter(rest.substr(close + 1))) return Fail(number, "text follows the closing quote");
-      return Store(*key, std::string(rest.substr(0, close)), number);
+    if (const Closing closing = FindClosing(rest); closing.quote != std::string_view::npos) {
+      if (closing.textLeftOut) LeftOutAfterQuote(number);
+      return Store(*key, std::string(rest.substr(0, closing.quote)), number);
     }
     std::vector<std::string_view> pieces{rest};
     for (++index; index < lines_.size(); ++index) {
       const std::string_view next = lines_[index];
       if (IsCheatKeyLine(next)) break;
-      const std::size_t end = next.find('"');
-      if (end == std::string_view::npos) {
+      const Closing closing = FindClosing(next);
+      if (closing.quote == std::string_view::npos) {
         pieces.push_back(next);
         continue;
       }
-      if (!OnlyCommentAfter(next.substr(end + 1))) {
-        std::string problem = "text follows the closing quote of the value that opens on line ";
-        problem += std::to_string(number);
-        return Fail(index + 1, problem);
-      }
-      pieces.push_back(next.substr(0, end));
+      if (closing.textLeftOut) LeftOutAfterQuote(index + 1);
+      pieces.push_back(next.substr(0, closing.quote));
       return Store(*key, JoinPieces(pieces), number);
     }
-    return Fail(number, "a quoted value is never closed");
+    --index;  // the line that ended the value is read on its own
+    Tell("unclosed", number, "Line " + std::to_string(number) + " opens a quoted value that is never closed; it is read to line " +
+             std::to_string(index + 1));
+    Store(*key, JoinPieces(pieces), number);
   }
 
-  bool Store(std::string_view key, std::string value, std::size_t number) {
+  void Store(std::string_view key, std::string value, std::size_t number) {
     const std::string lowered = Lowered(key);
     if (lowered == kCountKey) {
       if (countLine_ != 0) return Repeated(lowered, countLine_, number);
-      count_ = WholeNumber<std::size_t>(value);
-      if (!count_) return Fail(number, "the number of cheats is not a whole number");
       countLine_ = number;
-      return true;
+      count_ = WholeNumber<std::size_t>(WithoutComment(value));
+      if (!count_) Tell("count", number, "Line " + std::to_string(number) + " gives a number of cheats that is not a whole number, which is left out");
+      return;
     }
     const auto cheatKey = SplitCheatKey(lowered);
-    if (!cheatKey) return true;
+    if (!cheatKey) return;
     const auto cheatNumber = WholeNumber<std::uint64_t>(cheatKey->number);
-    if (!cheatNumber) return Fail(number, "the cheat's number is too large");
+    if (!cheatNumber) return Skip(number, "names a cheat by a number too large to hold");
     numbers_.insert(*cheatNumber);
-    if (cheatKey->name != "desc" && cheatKey->name != "code") return true;
+    const std::string name(cheatKey->name);
+    const auto address = AddressKeys().find(name);
+    if (name != "desc" && name != "code" && address == AddressKeys().end()) return;
     CheatFields& cheat = cheats_[*cheatNumber];
-    Field& field = cheatKey->name == "desc" ? cheat.description : cheat.code;
-    if (field.text) return Repeated(lowered, field.line, number);
-    field.text = DecodeEntities(value);
-    field.line = number;
-    return true;
+    if (const auto given = cheat.lines.find(name); given != cheat.lines.end()) {
+      return Repeated(lowered, given->second, number);
+    }
+    cheat.lines[name] = number;
+    if (address != AddressKeys().end()) {
+      cheat.address.*(address->second) = std::string(WithoutComment(value));
+      return;
+    }
+    std::vector<std::string> unknown;
+    (name == "desc" ? cheat.description : cheat.code) = DecodeEntities(value, &unknown);
+    for (const std::string& entity : unknown) {
+      Tell("entity", number, "Line " + std::to_string(number) + " holds " + Quoted(entity) +
+                                 ", which HTML does not name; it stays as written");
+    }
   }
 
-  bool Repeated(const std::string& key, std::size_t first, std::size_t number) {
-    std::string problem = key;
-    problem += " was already given on line ";
-    problem += std::to_string(first);
-    return Fail(number, problem);
+  void Repeated(const std::string& key, std::size_t first, std::size_t number) {
+    Tell("repeated", number, "Line " + std::to_string(number) + " gives " + key + " again, which line " +
+                                 std::to_string(first) + " gave; the first stands");
   }
 
-  bool Fail(std::size_t number, std::string problem) {
-    file_ = ChtFile{};
-    file_.badLine = number;
-    file_.problem = std::move(problem);
-    return false;
+  void LeftOutAfterQuote(std::size_t number) {
+    Tell("after quote", number, "Line " + std::to_string(number) + " has text after the closing quote, which is left out");
+  }
+
+  // A line that is not read: a note, and the reason a file without cheats is refused.
+  void Skip(std::size_t number, const std::string& why) {
+    if (firstSkipped_ == 0) {
+      firstSkipped_ = number;
+      skippedBecause_ = "the line " + why;
+    }
+    Tell("skipped " + why, number, "Line " + std::to_string(number) + " " + why + " and is skipped");
+  }
+
+  void Tell(const std::string& kind, std::size_t number, std::string sentence) {
+    const auto [it, added] = noteIndex_.try_emplace(kind, notes_.size());
+    if (added) {
+      notes_.push_back({std::move(sentence), number, 0});
+    } else if (Note& note = notes_[it->second]; note.lastLine != number) {
+      note.lastLine = number;
+      ++note.more;
+    }
   }
 
   void Collect() {
     for (auto& [cheatNumber, fields] : cheats_) {
-      file_.cheats.push_back({fields.description.text.value_or(""), fields.code.text.value_or("")});
+      std::string code = fields.code.value_or("");
+      if (Trimmed(code).empty()) {
+        if (const auto text = AddressCheatText(fields.address)) code = *text;
+      }
+      if (!fields.description && !fields.code && code.empty()) continue;
+      file_.cheats.push_back({fields.description.value_or(""), std::move(code)});
     }
     if (count_ && *count_ != numbers_.size()) {
       std::string note = "Line ";
@@ -251,8 +334,19 @@ class ChtReader {
       note += *count_ == 1 ? " cheat" : " cheats";
       note += ", but it holds ";
       note += std::to_string(numbers_.size());
-      note += "; every cheat found is imported.";
-      file_.notes.push_back(std::move(note));
+      note += "; every cheat found is imported";
+      notes_.push_back({std::move(note), countLine_, 0});
+    }
+    if (file_.cheats.empty() && firstSkipped_ != 0) {
+      file_ = ChtFile{};
+      file_.badLine = firstSkipped_;
+      file_.problem = skippedBecause_ + ", and the file holds no cheat";
+      return;
+    }
+    for (const Note& note : notes_) {
+      std::string sentence = note.sentence;
+      if (note.more > 0) sentence += " (" + std::to_string(note.more) + (note.more == 1 ? " more line alike)" : " more lines alike)");
+      file_.notes.push_back(sentence + ".");
     }
   }
 
@@ -263,6 +357,10 @@ class ChtReader {
   std::set<std::uint64_t> numbers_;
   std::optional<std::size_t> count_;
   std::size_t countLine_ = 0;
+  std::size_t firstSkipped_ = 0;
+  std::string skippedBecause_;
+  std::vector<Note> notes_;
+  std::map<std::string, std::size_t> noteIndex_;
 };
 
 }  // namespace

@@ -28,13 +28,14 @@ std::size_t LineEnd(std::string_view text, std::size_t start, std::size_t width)
 
 }  // namespace
 
-std::vector<std::string> WrapAtBoundaries(std::string_view text, std::size_t width) {
+std::vector<std::string> WrapAtBoundaries(std::string_view text, std::size_t width, std::size_t indent) {
   std::vector<std::string> lines;
   std::size_t start = SkipBlanks(text, 0);
   while (start < text.size()) {
-    const std::size_t end = LineEnd(text, start, width);
+    const std::size_t margin = lines.empty() ? 0 : indent;
+    const std::size_t end = LineEnd(text, start, width - margin);
     const std::string_view line = WithoutTrailingBlanks(text.substr(start, end - start));
-    lines.emplace_back(line);
+    lines.push_back(std::string(margin, ' ') + std::string(line));
     start = SkipBlanks(text, end);
   }
   return lines;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 
 #include "db/durable_io.h"
 #include "db/failure.h"
@@ -14,6 +15,8 @@
 #include "db/file_names.h"
 #include "db/record_file.h"
 #include "db/system_calls.h"
+#include "tool/commands.h"
+#include "tool/field_text.h"
 
 namespace cheatfolio {
 
@@ -63,6 +66,23 @@ bool RecordReader::Next(GameRecord& record) {
 
 void RecordReader::RequireWholeRecords() const {
   if (TrailingBytes() != 0) StopOnFileError(failure::kDamagedFile, name_, FileOp::kRead);
+}
+
+std::optional<GameRecord> FindNamedGame(RecordReader& reader, const std::string& name) {
+  const std::optional<std::string> stored = Utf8ToField(name);
+  if (!stored || stored->size() > kLineCapacity) return std::nullopt;
+  Line78 wanted = MakeLine(*stored);
+  UpcaseText(wanted);
+  GameRecord game;
+  while (reader.Next(game)) {
+    if (SameName(game.Name, wanted)) return game;
+  }
+  return std::nullopt;
+}
+
+int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err) {
+  Tell(err) << "no game in " << Quoted(place.gameFile) << " is named " << Quoted(name) << ".\n";
+  return tool_exit::kProblems;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,14 @@ class RecordReader {
   RecordBatch batch_{kBatchRecords};
   static constexpr std::size_t kBatchRecords = 240;  // about 1 MB a read
 };
+
+// The first game, in file order, named `name` (UTF-8, upper-cased here), as cheatfolio finds it;
+// nothing when there is none, or the name is one that code page 437 cannot write or longer than
+// a name can be.
+std::optional<GameRecord> FindNamedGame(RecordReader& reader, const std::string& name);
+
+// Tells that no game of the collection is named `name`, and gives the exit code for it.
+int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err);
 
 // The whole content of a file other than the collection (a JSON listing, a cheat file). A failure
 // ends the command through the failure rule.

@@ -45,10 +45,23 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream& 
 struct ImportChtOptions {
   std::vector<std::string> chtFiles;
   std::string file;
-  std::string system;  // empty: each file's folder name
+  std::string system;     // empty: each file's folder name
+  std::string filesFrom;  // a list of further cheat files, "-" for standard input; empty: none
+  bool nullSeparated = false;  // the list's paths end in NUL rather than in a line end
   bool strict = false;
+  bool split = false;    // continuation games for the cheats that do not fit
+  bool rename = false;   // a name already taken gets " (SYSTEMS)", then " (2)" and so on
+  bool verbose = false;  // every cheat left out named, not only the first three
 };
-int ImportChtCommand(const ImportChtOptions& options, std::ostream& report);
+int ImportChtCommand(const ImportChtOptions& options, std::istream& in, std::ostream& report);
+
+// export-cht: one game as a cheat file on standard output, or every game into a folder.
+struct ExportChtOptions {
+  std::string name;  // the game; empty with `all`
+  std::string all;   // the folder for every game; empty: one game
+  std::string file;
+};
+int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::ostream& err);
 
 // An empty Game.dat and a CONFIG.GAM naming printout.txt in `folder` (the current one when
 // empty), made under the collection's lock; refused, changing nothing, where either is there.

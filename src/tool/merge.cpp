@@ -9,7 +9,11 @@ namespace {
 
 bool Less(const Line78& a, const Line78& b) { return CompareNames(a, b) == Order::kLess; }
 
-bool NameLess(const GameRecord& a, const GameRecord& b) { return Less(a.Name, b.Name); }
+// The record of `game`, under its entry's name.
+void ReadGame(GameSpool& spool, const SpooledGame& game, GameRecord& record) {
+  spool.Read(game.place, record);
+  record.Name = game.name;
+}
 
 }  // namespace
 
@@ -18,43 +22,43 @@ std::string TooManyGames(std::int64_t total) {
          std::to_string(kMostGames) + " it can hold";
 }
 
-RecordSource RecordsOf(const std::vector<GameRecord>& games) {
+RecordSource RecordsOf(GameSpool& spool, const std::vector<SpooledGame>& games) {
   auto next = std::make_shared<std::size_t>(0);
-  return [&games, next](GameRecord& record) {
+  return [&spool, &games, next](GameRecord& record) {
     if (*next == games.size()) return false;
-    record = games[(*next)++];
+    ReadGame(spool, games[(*next)++], record);
     return true;
   };
 }
 
-void SortByName(std::vector<GameRecord>& games) { std::stable_sort(games.begin(), games.end(), NameLess); }
-
-std::vector<Taken> TakenNames(RecordReader& collection, const std::vector<GameRecord>& games) {
+std::vector<Taken> TakenNames(RecordReader& collection, const std::vector<SpooledGame>& games) {
   std::vector<Taken> taken(games.size(), Taken::kNo);
+  const auto nameLess = [](const SpooledGame& a, const SpooledGame& b) { return Less(a.name, b.name); };
   GameRecord record;
   while (collection.Next(record)) {
-    const auto [first, last] = std::equal_range(games.begin(), games.end(), record, NameLess);
+    const SpooledGame probe{record.Name, 0};
+    const auto [first, last] = std::equal_range(games.begin(), games.end(), probe, nameLess);
     for (auto it = first; it != last; ++it) taken[static_cast<std::size_t>(it - games.begin())] = Taken::kByTheCollection;
   }
   for (std::size_t i = 1; i < games.size(); ++i) {
-    if (taken[i] == Taken::kNo && SameName(games[i].Name, games[i - 1].Name)) taken[i] = Taken::kByAnEarlierGame;
+    if (taken[i] == Taken::kNo && SameName(games[i].name, games[i - 1].name)) taken[i] = Taken::kByAnEarlierGame;
   }
   return taken;
 }
 
-RecordSource MergedRecords(RecordReader& collection, const std::vector<GameRecord>& games) {
+RecordSource MergedRecords(RecordReader& collection, GameSpool& spool, const std::vector<SpooledGame>& games) {
   struct State {
     std::size_t nextGame = 0;
     bool holding = false;  // a record of the collection read and not yet given
     GameRecord held;
   };
   auto state = std::make_shared<State>();
-  return [&collection, &games, state](GameRecord& next) {
+  return [&collection, &spool, &games, state](GameRecord& next) {
     if (!state->holding) state->holding = collection.Next(state->held);
     const bool gameFirst = state->nextGame < games.size() &&
-                           (!state->holding || Less(games[state->nextGame].Name, state->held.Name));
+                           (!state->holding || Less(games[state->nextGame].name, state->held.Name));
     if (gameFirst) {
-      next = games[state->nextGame++];
+      ReadGame(spool, games[state->nextGame++], next);
       return true;
     }
     if (!state->holding) return false;

@@ -37,6 +37,8 @@ struct CommandLine {
   ImportOptions import;
   ImportChtOptions importCht;
   std::vector<std::string> chtArguments;
+  ExportChtOptions exportCht;
+  std::vector<std::string> exportChtArguments;
 };
 
 bool EndsInCht(const std::string& argument) {
@@ -58,7 +60,25 @@ void SortChtArguments(CommandLine& line) {
                                              line.importCht.file + " and " + argument);
     }
   }
-  if (line.importCht.chtFiles.empty()) throw CLI::RequiredError("a cheat file (FILE.cht)");
+  if (line.importCht.chtFiles.empty() && line.importCht.filesFrom.empty()) {
+    throw CLI::RequiredError("a cheat file (FILE.cht) or --files-from");
+  }
+}
+
+// NAME [FILE], or with --all only [FILE].
+void SortExportChtArguments(CommandLine& line) {
+  std::vector<std::string>& arguments = line.exportChtArguments;
+  const std::size_t most = line.exportCht.all.empty() ? 2 : 1;
+  if (arguments.size() > most) {
+    throw CLI::ValidationError("ARGUMENTS", line.exportCht.all.empty() ? "only NAME and FILE may be named"
+                                                                       : "with --all only FILE may be named");
+  }
+  if (line.exportCht.all.empty()) {
+    if (arguments.empty()) throw CLI::RequiredError("NAME (or --all FOLDER)");
+    line.exportCht.name = arguments.front();
+    arguments.erase(arguments.begin());
+  }
+  if (!arguments.empty()) line.exportCht.file = arguments.front();
 }
 
 void DefineCommands(CLI::App& app, CommandLine& line) {
@@ -99,16 +119,43 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
   CLI::App* importCht = app.add_subcommand("import-cht", "Add one game from each cheat file");
   importCht->footer(
       "Each game is named after its file, without the extension, in upper case; its cheats fill the codes "
-      "page and then the description page. What does not fit, characters stored as ?, files that cannot be "
-      "read and names the collection already holds are reported, with exit status 1. A missing collection "
-      "is created.\n");
+      "page and then the description page, a wrapped cheat's further lines indented by two blanks. A "
+      "memory-address cheat (an address and a value, no code) is written as ADDRESS=VALUE WIDTH and what else "
+      "the file says of it, in hexadecimal (see the manual page). Lines that cannot be read are skipped and "
+      "noted; a file that yields no cheat is not imported. What does not fit, characters stored as ?, files "
+      "that are not imported and names already taken are reported, with exit status 1. All the files go into "
+      "the collection in one rewrite. A missing collection is created.\n");
   importCht->add_option("--system", line.importCht.system,
                         "The games' systems (default: the name of the folder holding each file)");
   importCht->add_flag("--strict", line.importCht.strict,
                       "Write nothing when any file cannot be read or is named as a game already held");
-  importCht->add_option("FILES", line.chtArguments, "The cheat files (FILE.cht ...) and, once, the collection")
-      ->required();
+  importCht->add_flag("--split", line.importCht.split,
+                      "Put the cheats that do not fit on continuation games named \"NAME (2/5)\" and so on");
+  importCht->add_flag("--rename", line.importCht.rename,
+                      "Import a game whose name is taken as \"NAME (SYSTEMS)\", then \"NAME (SYSTEMS) (2)\" and so on");
+  importCht->add_flag("--verbose", line.importCht.verbose,
+                      "Name every cheat that did not fit or holds a ?, not only the first three");
+  importCht->add_option("--files-from", line.importCht.filesFrom,
+                        "Also import the cheat files listed in LIST, one path a line; - for standard input")
+      ->type_name("LIST");
+  importCht->add_flag("-0,--null", line.importCht.nullSeparated,
+                      "The paths of --files-from end in NUL, not in a line end (find -print0)");
+  importCht->add_option("FILES", line.chtArguments, "The cheat files (FILE.cht ...) and, once, the collection");
   importCht->callback([&line] { SortChtArguments(line); });
+
+  CLI::App* exportCht = app.add_subcommand("export-cht", "Write a game as a cheat file, or every game into a folder");
+  exportCht->footer(
+      "export-cht NAME [FILE] writes the game NAME (upper-cased; the first of that name) as a cheat file on standard "
+      "output; --all FOLDER writes every game to FOLDER/NAME.cht, with /, NUL, control characters and a "
+      "leading . made _, and \" (2)\" for a second game of the same file name. Each \"DESCRIPTION: CODE\" line of "
+      "the pages (with its indented continuation lines) is a cheat with its description and code, any other "
+      "line a cheat with a description only, all with enable = false. A file that is there already is never "
+      "overwritten: its game is reported and left out, with exit status 1. No game of that name gives exit "
+      "status 1.\n");
+  exportCht->add_option("--all", line.exportCht.all, "Write every game into FOLDER, made when missing")
+      ->type_name("FOLDER");
+  exportCht->add_option("ARGUMENTS", line.exportChtArguments, "NAME (not with --all), then the collection FILE");
+  exportCht->callback([&line] { SortExportChtArguments(line); });
 
   CLI::App* init = app.add_subcommand("init", "Make a new, empty collection, ready for cheatfolio");
   init->footer("Makes an empty Game.dat and a CONFIG.GAM that sends printouts to printout.txt (prnsetup "
@@ -132,7 +179,8 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
   if (command == "check") return CheckCommand(line.file, err);
   if (command == "export") return ExportCommand(line.file, out);
   if (command == "import") return ImportCommand(line.import, in, out, err);
-  if (command == "import-cht") return ImportChtCommand(line.importCht, err);
+  if (command == "import-cht") return ImportChtCommand(line.importCht, in, err);
+  if (command == "export-cht") return ExportChtCommand(line.exportCht, out, err);
   if (command == "init") return InitCommand(line.folder, err);
   return PrintCommand(line.name, line.file, out, err);
 }

@@ -46,4 +46,6 @@ cd "$WORK" && mkdir cheats && touch games.json
 check "import completes files" "$(offered import g)" "games.json"
 check "init completes folders only" "$(offered init "")" "cheats"
 check "a system's name is not completed" "$(offered import-cht --system "")" ""
+check "export-cht --all completes folders only" "$(offered export-cht --all "")" "cheats"
+check "a list of cheat files is a file" "$(offered import-cht --files-from g)" "games.json"
 [ "$FAILED" -eq 0 ]

@@ -41,29 +41,38 @@ TEST(ChtRead, NewerFrontEndFileKeepsDescriptionsAndCodesOnly) {
   }
 }
 
+// Named entities are HTML 4's, looked up in libxml2's table (their case counts); numeric ones
+// in decimal and hexadecimal; anything else stays as written, and an unknown name is noted.
 TEST(ChtRead, DecodesEntities) {
   struct Case {
     std::string written;
     std::string read;
+    std::vector<std::string> notes;
+  };
+  const auto unknown = [](const std::string& entity) {
+    return "Line 1 holds \"" + entity + "\", which HTML does not name; it stays as written.";
   };
   const Case cases[] = {
-      {"Tom &amp; Jerry", "Tom & Jerry"},
-      {"&lt;&gt;&quot;&apos;", "<>\"'"},
-      {"&amp;lt;", "&lt;"},                          // one pass only
-      {"Pok&#233;mon &#x2665; &#X41;", "Pok\u00e9mon \u2665 A"},
-      {"&nbsp; &copy; &#; &#x; &#0; &#xD800; &#x110000;", "&nbsp; &copy; &#; &#x; &#0; &#xD800; &#x110000;"},
-      {"A & B &amp C;", "A & B &amp C;"},            // no ";" straight after the name
-      {"&#00000000065;", "&#00000000065;"},          // too long to be meant as one
+      {"Tom &amp; Jerry", "Tom & Jerry", {}},
+      {"&lt;&gt;&quot;&apos;", "<>\"'", {}},
+      {"Pok&eacute;mon &Eacute;p&eacute;e &nbsp;&copy; &thetasym; &euro;", "Pok\u00e9mon \u00c9p\u00e9e \u00a0\u00a9 \u03d1 \u20ac", {}},
+      {"Pok&Atilde;&copy;mon", "Pok\u00c3\u00a9mon", {}},  // as a file that was UTF-8 twice wrote it
+      {"&amp;lt;", "&lt;", {}},                             // one pass only
+      {"Pok&#233;mon &#x2665; &#X41;", "Pok\u00e9mon \u2665 A", {}},
+      {"&#; &#x; &#0; &#xD800; &#x110000; &#00000000065;", "&#; &#x; &#0; &#xD800; &#x110000; &#00000000065;", {}},
+      {"A & B &amp C; R&D; &1a;", "A & B &amp C; R&D; &1a;", {unknown("&D;")}},
+      {"&foo; &EACUTE; &foo;", "&foo; &EACUTE; &foo;", {unknown("&foo;")}},
   };
   for (const Case& c : cases) {
-    std::string text = "cheat0_desc = \"";
-    text += c.written;
-    text += "\"\ncheat0_code = \"";
-    text += c.written;
-    text += "\"\n";
-    const ChtFile file = ReadChtText(text);
-    EXPECT_EQ(TextsOf(file), (Texts{{c.read, c.read}})) << c.written;
+    const ChtFile file = ReadChtText("cheat0_desc = \"" + c.written + "\"\n");
+    EXPECT_EQ(TextsOf(file), (Texts{{c.read, ""}})) << c.written;
+    EXPECT_EQ(file.notes, c.notes) << c.written;
   }
+  // The same in codes; each kind of note once per file, with how many more lines it holds for.
+  const ChtFile file = ReadChtText("cheat0_code = \"&copy;&foo;\"\ncheat1_code = \"&bar;\"\ncheat2_code = \"&baz;\"\n");
+  EXPECT_EQ(TextsOf(file), (Texts{{"", "\u00a9&foo;"}, {"", "&bar;"}, {"", "&baz;"}}));
+  EXPECT_EQ(file.notes, (std::vector<std::string>{
+                            "Line 1 holds \"&foo;\", which HTML does not name; it stays as written (2 more lines alike)."}));
 }
 
 TEST(ChtRead, ValuesRunOverLines) {
@@ -94,6 +103,7 @@ TEST(ChtRead, UntidyButReadableFiles) {
     Texts cheats;
     std::vector<std::string> notes;
   };
+  const std::string good = "cheats = 1\ncheat0_desc = \"Infinite lives\"\ncheat0_code = \"7E0DBE:09\"\n";
   const Case cases[] = {
       {"no count, keys in any order, numbers sorted",
        "cheat2_code = \"C\"\ncheat0_desc = \"Zero\"\ncheat2_desc = \"Two\"\ncheat0_code = \"A\"\n",
@@ -120,6 +130,47 @@ TEST(ChtRead, UntidyButReadableFiles) {
        "\ncheats = \"1\"\ncheat0_desc = \"A\"\ncheat1_desc = \"B\"\ncheat2_enable = true\n",
        {{"A", ""}, {"B", ""}},
        {"Line 2 says the file holds 1 cheat, but it holds 3; every cheat found is imported."}},
+      // What a strict reader refused, cut out of the real files: each is read as far as it can
+      // be, and what could not be read is noted at its line.
+      {"quotes inside a value whose line ends in a quote",
+       "cheat7_desc = \"\"Ready\" status and appear HP9999/9999\"\ncheat8_desc = \"Max \"L\"\"\n"
+       "cheat9_desc = \"A \"B\" C\" # a comment\n",
+       {{"\"Ready\" status and appear HP9999/9999", ""}, {"Max \"L\"", ""}, {"A \"B\" C", ""}},
+       {}},
+      {"text behind the last quote",
+       "cheats = 2\ncheat0_desc = \"Infinite lives\"\ncheat0_code = \"7E0DBE:09\"\ncheat1_desc = \"Max \"money\" now\n",
+       {{"Infinite lives", "7E0DBE:09"}, {"Max \"money", ""}},
+       {"Line 4 has text after the closing quote, which is left out."}},
+      {"a stray tail of a value, a trailing EOF, a stray word, a pasted header",
+       "cheats = 2\n\ncheat0_desc = \"Float Up When Hovering\"\ncheat0_code = \"280-E5E-80A\"\n\n"
+       "Each Defeated Enemy Worth 2\"\ncheat1_code = \"023-218-E6E\"\n false\n[Cheats]\nEOF\n",
+       {{"Float Up When Hovering", "280-E5E-80A"}, {"", "023-218-E6E"}},
+       {"Line 6 is neither a comment nor \"key = value\" and is skipped (3 more lines alike)."}},
+      {"keys that cannot be keys",
+       good + " = \"x\"\ncheat 1_desc = \"x\"\ncheat99999999999999999999_code = \"x\"\n",
+       {{"Infinite lives", "7E0DBE:09"}},
+       {"Line 4 has no key before \"=\" and is skipped.", "Line 5 has a key that holds a blank or a quote and is skipped.",
+        "Line 6 names a cheat by a number too large to hold and is skipped."}},
+      {"a key given again for the same cheat: the first stands",
+       good + "CHEAT0_DESC = \"again\"\ncheats = 3\ncheat0_code = \"x\"\n",
+       {{"Infinite lives", "7E0DBE:09"}},
+       {"Line 4 gives cheat0_desc again, which line 2 gave; the first stands (2 more lines alike)."}},
+      {"a value never closed, before the next key and at the end",
+       "cheat1_desc = \"Infinite First Gun\ncheat1_code = \"1f0942:48\"\ncheat2_desc = \"Max\n money",
+       {{"Infinite First Gun", "1f0942:48"}, {"Max money", ""}},
+       {"Line 1 opens a quoted value that is never closed; it is read to line 1 (1 more line alike)."}},
+      {"a multi-line value closed with text after its quote",
+       "cheat1_desc = \"Max\nmoney\" and more\n",
+       {{"Max money", ""}},
+       {"Line 2 has text after the closing quote, which is left out."}},
+      {"lines ending in CR alone, a comment after a number",
+       "cheats = 1 # one cheat\rcheat0_desc = \"Max money\"\r\rcheat0_code = \"7E0000:FF\"\r",
+       {{"Max money", "7E0000:FF"}},
+       {}},
+      {"a count that is no whole number",
+       "cheats = two\ncheat0_desc = \"A\"\n",
+       {{"A", ""}},
+       {"Line 1 gives a number of cheats that is not a whole number, which is left out."}},
   };
   for (const Case& c : cases) {
     const ChtFile file = ReadChtText(c.text);
@@ -129,35 +180,89 @@ TEST(ChtRead, UntidyButReadableFiles) {
   }
 }
 
-TEST(ChtRead, BrokenLineIsToldWithItsNumber) {
+// A file that yields no cheat, one of another format, is refused at its first line that could
+// not be read; a tidy file without cheats is not.
+TEST(ChtRead, FileWithoutCheatsIsRefusedWithItsReason) {
   struct Case {
     std::string text;
     std::size_t line;
     std::string problem;
   };
-  const std::string good = "cheats = 2\ncheat0_desc = \"Infinite lives\"\ncheat0_code = \"7E0DBE:09\"\n";
   const Case cases[] = {
-      {good + "cheat1_desc \"Max money\"\n", 4, "the line is neither a comment nor \"key = value\""},
-      {good + " = \"x\"\n", 4, "there is no key before \"=\""},
-      {good + "cheat 1_desc = \"x\"\n", 4, "the key holds a blank or a quote"},
-      {good + "cheat1_desc = \"Max \"money\"\"\n", 4, "text follows the closing quote"},
-      {WithCrLf(good) + "\r\ncheat1_desc = \"Max money\r\n", 5, "a quoted value is never closed"},
-      {good + "cheat1_desc = \"Max money\ncheat1_code = \"7E0000:FF\"\n", 4, "a quoted value is never closed"},
-      {good + "cheat1_desc = \"Max\nmoney\" and more\n", 5,
-       "text follows the closing quote of the value that opens on line 4"},
-      {"cheats = two\n", 1, "the number of cheats is not a whole number"},
-      {"cheats = -1\n", 1, "the number of cheats is not a whole number"},
-      {good + "cheats = 2\n", 4, "cheats was already given on line 1"},
-      {good + "CHEAT0_DESC = \"again\"\n", 4, "cheat0_desc was already given on line 2"},
-      {good + "cheat99999999999999999999_code = \"x\"\n", 4, "the cheat's number is too large"},
+      {"<?xml version=\"1.0\"?>\n<cheats>\n<cheat name=\"x\"/>\n</cheats>\n", 1,
+       "the line has a key that holds a blank or a quote, and the file holds no cheat"},
+      {"# Nestopia\n\n[Game]\nname = Contra\n", 3, "the line is neither a comment nor \"key = value\", and the file holds no cheat"},
+      {"cheats = 1\n = \"x\"\ncheat0_enable = true\n", 2, "the line has no key before \"=\", and the file holds no cheat"},
   };
   for (const Case& c : cases) {
     const ChtFile file = ReadChtText(c.text);
     EXPECT_EQ(file.badLine, c.line) << c.text;
     EXPECT_EQ(file.problem, c.problem) << c.text;
-    EXPECT_TRUE(file.cheats.empty()) << c.text;
-    EXPECT_TRUE(file.notes.empty()) << c.text;
+    EXPECT_TRUE(file.cheats.empty() && file.notes.empty()) << c.text;
   }
+  for (const std::string& tidy : {std::string(), std::string("cheats = 0\n"), std::string("# nothing yet\ntitle = x\n")}) {
+    const ChtFile file = ReadChtText(tidy);
+    EXPECT_EQ(file.badLine, 0u) << tidy;
+    EXPECT_TRUE(file.cheats.empty()) << tidy;
+  }
+}
+
+std::string RealFile(const std::string& path) {
+  return testing::ReadBytes(std::string(CHEATFOLIO_SOURCE_DIR) + "/tests/tool/fixtures/cht-real/" + path);
+}
+
+// A cheat with an address and a value but no code is written in the code's place: address and
+// value in hexadecimal, the width, the mask where it is not 0, the byte order where it matters,
+// the kind where it does not set the value.
+TEST(ChtRead, MemoryAddressCheatsAsText) {
+  EXPECT_EQ(TextsOf(ReadChtText(RealFile("Atari - 7800/Dig Dug.cht"))),
+            (Texts{{"Unlimited Lives (Player 1)", "209E=06 8-bit"}, {"Unlimited Lives (Player 2)", "209F=06 8-bit"}}));
+  EXPECT_EQ(TextsOf(ReadChtText(RealFile("Nintendo - Nintendo DS/Castlevania - Order of Ecclesia (RetroArch).cht"))),
+            (Texts{{"Infinite Potions. Quantity will always replenish to 6 each time the player opens the inventory menu.",
+                    "10045E=6 4-bit mask 0F"},
+                   {"Infinite heart energy for special moves", "1002BC=46 8-bit mask FF"},
+                   {"Infinite Health.", "1002B4=0187 16-bit mask FF"}}));
+  const Texts rumble = TextsOf(ReadChtText(RealFile("Sega - Mega Drive - Genesis/Rocket Knight Adventures (Rumbles).cht")));
+  EXPECT_EQ(rumble, (Texts{{"Rumble on energie loss", "C040=17 8-bit disabled"}, {"Rumble on booster use", "C05C=3D 8-bit disabled"}}));
+  const Texts wrestling = TextsOf(ReadChtText(RealFile("Sega - Dreamcast/WWF Royal Rumble.cht")));
+  ASSERT_EQ(wrestling.size(), 13u);
+  EXPECT_EQ(wrestling[0], (std::pair<std::string, std::string>{"Enable Vince McMahon", "77F960=0001 16-bit"}));
+  EXPECT_EQ(wrestling[6], (std::pair<std::string, std::string>{"Exhibition Mode Codes-P1 Infinite A+B Special (Continued)",
+                                                               "4C23BA=00014270 32-bit"}));
+  // A code, where there is one, stands; the address keys beside it carry nothing.
+  EXPECT_EQ(TextsOf(ReadChtText(RealFile("Nintendo - Nintendo 64 (Aleck64)/Kuru Kuru Fever (Aleck64).cht")))[0],
+            (std::pair<std::string, std::string>{"Infinite 9 Credits", "802D9DDF 0009"}));
+
+  struct Case {
+    std::string keys;  // of cheat 0 (cheat0_...), after its address and value
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", "C040=17 8-bit"},  // no size: 8 bits
+      {"memory_search_size = 0\naddress_bit_position = 4", "C040=17 1-bit mask 04"},
+      {"memory_search_size = 1\ncheat_type = 2", "C040=17 2-bit increase"},
+      {"memory_search_size = 4\nbig_endian = true\ncheat_type = 3", "C040=0017 16-bit big-endian decrease"},
+      {"memory_search_size = 3\nbig_endian = true\ncheat_type = 4", "C040=17 8-bit next-if-equal"},
+      {"memory_search_size = 5\nbig_endian = \"TRUE\"\ncheat_type = 5", "C040=00000017 32-bit big-endian next-if-not-equal"},
+      {"cheat_type = 6", "C040=17 8-bit next-if-less"},
+      {"cheat_type = 7\ncheat_type = 1", "C040=17 8-bit next-if-greater"},
+      {"cheat_type = 8\nmemory_search_size = 9", "C040=17 size 9 type 8"},
+      {"repeat_count = 4\nrepeat_add_to_value = 5", "C040=17 8-bit repeat 4 address+1 value+5"},
+      {"repeat_count = 1\nrepeat_add_to_address = 3", "C040=17 8-bit"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "cheat0_desc = \"X\"\ncheat0_code = \"\"\ncheat0_address = \"49216\"\ncheat0_value = 23\n";
+    std::size_t start = 0;
+    while (start < c.keys.size()) {
+      const std::size_t end = std::min(c.keys.find('\n', start), c.keys.size());
+      text += "cheat0_" + c.keys.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+    EXPECT_EQ(TextsOf(ReadChtText(text)), (Texts{{"X", c.text}})) << c.keys;
+  }
+  // An address or a value that is not a whole number makes no address cheat.
+  EXPECT_EQ(TextsOf(ReadChtText("cheat0_desc = \"X\"\ncheat0_address = \"0x40\"\ncheat0_value = \"1\"\n")), (Texts{{"X", ""}}));
+  EXPECT_EQ(TextsOf(ReadChtText("cheat0_address = \"64\"\n")), Texts{});
 }
 
 }  // namespace

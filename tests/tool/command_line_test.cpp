@@ -92,8 +92,17 @@ TEST(ToolCommandLine, AWrongCommandLineIsExitCode2) {
        "cheatfolio-tool: The following argument was not expected: b\n"
        "cheatfolio-tool: \"cheatfolio-tool init --help\" tells more.\n"},
       {{"import-cht", "Game.dat"},
-       "cheatfolio-tool: a cheat file (FILE.cht) is required\n"
+       "cheatfolio-tool: a cheat file (FILE.cht) or --files-from is required\n"
        "cheatfolio-tool: \"cheatfolio-tool import-cht --help\" tells more.\n"},
+      {{"export-cht"},
+       "cheatfolio-tool: NAME (or --all FOLDER) is required\n"
+       "cheatfolio-tool: \"cheatfolio-tool export-cht --help\" tells more.\n"},
+      {{"export-cht", "DOOM", "a.dat", "b.dat"},
+       "cheatfolio-tool: ARGUMENTS: only NAME and FILE may be named\n"
+       "cheatfolio-tool: \"cheatfolio-tool export-cht --help\" tells more.\n"},
+      {{"export-cht", "--all", "out", "DOOM", "a.dat"},
+       "cheatfolio-tool: ARGUMENTS: with --all only FILE may be named\n"
+       "cheatfolio-tool: \"cheatfolio-tool export-cht --help\" tells more.\n"},
       {{"import-cht", "a.cht", "one.dat", "two.dat"},
        "cheatfolio-tool: FILE: only one collection may be named (cheat files end in .cht): one.dat and two.dat\n"
        "cheatfolio-tool: \"cheatfolio-tool import-cht --help\" tells more.\n"},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,40 @@ TEST(ToolExport, ImportGivesBackTheSameGames) {
     EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Game.dat", "games.json"}));
   }
+}
+
+// A full collection comes back byte for byte, its games put aside on the disk while they are
+// read and sorted by an index of their names: from its own export, and from a listing in the
+// reverse order.
+TEST(ToolExport, AFullCollectionComesBackWhole) {
+  ScratchFolder folder;
+  std::vector<GameRecord> games;
+  std::string reversed = "[";
+  for (int i = kMostGames - 1; i >= 0; --i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "GAME %05d", i);
+    reversed += std::string(reversed.size() == 1 ? "" : ",") + R"({"name": ")" + name +
+                R"(", "company": "Company", "type": "Type", "systems": "PC", "codes": ["Code", ")" +
+                std::string(78, 'c') + R"("], "description": ["Description"]})";
+  }
+  for (int i = 0; i < kMostGames; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "GAME %05d", i);
+    games.push_back(MakeGame({name, "Company", "Type", "PC", {"Code", std::string(78, 'c')}, {"Description"}}));
+  }
+  const std::string collection = CollectionBytes(games);
+  WriteBytes(kGameFileName, collection);
+  const ToolRun exported = RunTool({"export"});
+  ASSERT_EQ(exported.code, 0);
+  WriteBytes("games.json", exported.out);
+  WriteBytes("reversed.json", reversed + "]");
+  for (const char* listing : {"games.json", "reversed.json"}) {
+    WriteBytes(kGameFileName, "");
+    const ToolRun imported = RunTool({"import", "--replace", listing});
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    EXPECT_TRUE(ReadBytes(kGameFileName) == collection) << listing;
+  }
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Game.dat", "games.json", "reversed.json"}));
 }
 
 TEST(ToolExport, TheBytesBehindTheLengthsAreNotCarried) {
@@ -282,14 +317,15 @@ TEST(ToolImport, FailuresLeaveTheCollectionUntouched) {
   EXPECT_EQ(missing.code, 3);
   EXPECT_EQ(missing.err, "cheatfolio-tool: could not open \"nowhere.json\": No such file or directory.\n");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
-  {
-    // A full disk while the new collection is built: as after cheatfolio's own failed changes,
-    // Deter.pee stays behind and the next start of cheatfolio empties it.
+  // A full disk while the listing's games are put aside (in a file without a name) or while the
+  // new collection is built: as after cheatfolio's own failed changes, Deter.pee stays behind
+  // and the next start of cheatfolio empties it.
+  for (const auto& [write, file] : {std::pair{1, ".cheatfolio-tool-games"}, std::pair{2, "Deter.pee"}}) {
     testing::FaultyCalls calls;
-    calls.FailNth(testing::Call::kPwrite, 1, ENOSPC);
+    calls.FailNth(testing::Call::kPwrite, write, ENOSPC);
     const ToolRun run = RunTool({"import", "--merge", "-"}, json);
     EXPECT_EQ(run.code, 3);
-    EXPECT_EQ(run.err, "cheatfolio-tool: could not write \"Deter.pee\": No space left on device.\n");
+    EXPECT_EQ(run.err, std::string("cheatfolio-tool: could not write \"") + file + "\": No space left on device.\n");
   }
   EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
 

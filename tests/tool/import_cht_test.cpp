@@ -100,15 +100,41 @@ TEST(ToolImportCht, ReportsWhatDidNotFitAndWhatBecameAQuestionMark) {
   WriteCht("PC/big.cht", many);
   WriteCht("PC/Pok\u00e9mon \u2605.cht", {{"Shiny", "1"}});
   const ToolRun run = RunTool({"import-cht", "PC/big.cht", "PC/Pok\u00e9mon \u2605.cht"});
+  const std::string replaced =
+      "cheatfolio-tool: \"PC/Pok\u00e9mon \u2605.cht\" (game \"POK\u00e9MON ?\"): Characters that code page 437 has no form for "
+      "are stored as \"?\" in the name.\n"
+      "Imported 2 games into \"Game.dat\".\n";
   EXPECT_EQ(run.err,
-            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit on the two pages: \"Cheat number 51\", "
-            "\"Cheat number 52\", \"Cheat number 53\", \"Cheat number 54\", \"Cheat number 55\", \"Cheat number 56\", "
-            "\"Cheat number 57\", \"Cheat number 58\", \"Cheat number 59\", \"Cheat number 60\".\n"
-            "cheatfolio-tool: \"PC/Pok\u00e9mon \u2605.cht\" (game \"POK\u00e9MON ?\"): Characters that code page 437 has no form for "
-            "are stored as \"?\" in the name.\n"
-            "Imported 2 games into \"Game.dat\".\n");
+            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit: \"Cheat number 51\"; "
+            "\"Cheat number 52\"; \"Cheat number 53\"; \u2026\n" + replaced);
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(GamesIn(kGameFileName).size(), 2u);
+
+  // --verbose names them all.
+  std::filesystem::remove(kGameFileName);
+  const ToolRun verbose = RunTool({"import-cht", "--verbose", "PC/big.cht", "PC/Pok\u00e9mon \u2605.cht"});
+  EXPECT_EQ(verbose.err,
+            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG\"): 10 of 60 cheats did not fit: \"Cheat number 51\"; "
+            "\"Cheat number 52\"; \"Cheat number 53\"; \"Cheat number 54\"; \"Cheat number 55\"; \"Cheat number 56\"; "
+            "\"Cheat number 57\"; \"Cheat number 58\"; \"Cheat number 59\"; \"Cheat number 60\".\n" + replaced);
+
+  // --split: nothing is lost, and only what the pages cannot take is told. A game that is not
+  // written is told no overflow.
+  std::filesystem::remove(kGameFileName);
+  WriteGameFile(kGameFileName, NamedGames({"BIG (2/2)"}));
+  const ToolRun split = RunTool({"import-cht", "--split", "PC/big.cht"});
+  EXPECT_EQ(split.err,
+            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG (2/2)\" is in the collection already; not imported.\n"
+            "Imported 1 game into \"Game.dat\".\n");
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG", "PC", "Cheat number 1: CODE1"},
+                                                         {"BIG (2/2)", "PC", ""}}));
+  std::filesystem::remove(kGameFileName);
+  EXPECT_EQ(RunTool({"import-cht", "--split", "PC/big.cht"}).code, 0);
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG", "PC", "Cheat number 1: CODE1"},
+                                                         {"BIG (2/2)", "PC", "Cheat number 51: CODE51"}}));
+  WriteGameFile(kGameFileName, NamedGames({"BIG"}));
+  EXPECT_EQ(RunTool({"import-cht", "--split", "PC/big.cht"}).err,
+            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG\" is in the collection already; not imported.\n");
 }
 
 // A file that cannot be read is told and left out, and so is a game whose name is taken; the
@@ -119,15 +145,16 @@ TEST(ToolImportCht, FilesLeftOut) {
   WriteCht("a/doom.cht", {{"God", "IDDQD"}});
   WriteCht("a/quake.cht", {{"God", "god"}});
   WriteCht("b/Quake.cht", {{"God", "god"}});
-  WriteBytes("a/bad.cht", "cheats = 1\n\ncheat0_desc = \"never closed\n");
+  WriteBytes("a/bad.cht", "<cheats>\n  <cheat/>\n</cheats>\n");
   WriteCht("a/heretic.cht", {{"God", "quicken"}});
   const std::string collection = ReadBytes(kGameFileName);
   const std::vector<std::string> args = {"import-cht", "a/doom.cht", "a/quake.cht", "b/Quake.cht", "a/bad.cht",
                                          "a/heretic.cht"};
   const std::string told =
-      "cheatfolio-tool: \"a/bad.cht\", line 3: a quoted value is never closed; the file is not imported.\n"
       "cheatfolio-tool: \"a/doom.cht\": a game named \"DOOM\" is in the collection already; not imported.\n"
-      "cheatfolio-tool: \"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n";
+      "cheatfolio-tool: \"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n"
+      "cheatfolio-tool: \"a/bad.cht\", line 1: the line is neither a comment nor \"key = value\", and the file holds no "
+      "cheat; the file is not imported.\n";
 
   std::vector<std::string> strict = args;
   strict.push_back("--strict");
@@ -164,6 +191,66 @@ TEST(ToolImportCht, FailuresWriteNothing) {
   }
   EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
   EXPECT_EQ(testing::FolderEntries(), (std::vector<std::string>{"Game.dat", "a"}));
+}
+
+// One title on several systems: without --rename the second is left out; with it each name
+// that is taken gets its systems, then a number, inside the name's 78 characters.
+TEST(ToolImportCht, RenameOverTwoSystemsOfOneTitle) {
+  ScratchFolder folder;
+  WriteCht("Sega - Game Gear/Sonic.cht", {{"Level select", "00A-B2C"}});
+  WriteCht("Sega - Mega Drive - Genesis/Sonic.cht", {{"Debug mode", "AFLA-AA6J"}});
+  const std::string longName(78, 'L');
+  WriteCht("Sega - Game Gear/" + longName + ".cht", {{"A", "1"}});
+  WriteCht("Sega - Mega Drive - Genesis/" + longName + ".cht", {{"B", "2"}});
+  const std::vector<std::string> files = {"Sega - Game Gear/Sonic.cht", "Sega - Mega Drive - Genesis/Sonic.cht"};
+
+  ToolRun run = RunTool({"import-cht", files[0], files[1]});
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/Sonic.cht\": a game named \"SONIC\" comes from another file of "
+            "this import too; not imported.\n"
+            "Imported 1 game into \"Game.dat\".\n");
+  std::filesystem::remove(kGameFileName);
+
+  run = RunTool({"import-cht", "--rename", files[0], files[1]});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/Sonic.cht\": a game named \"SONIC\" comes from another file of "
+            "this import too; imported as \"SONIC (SEGA - MEGA DRIVE - GENESIS)\".\n"
+            "Imported 2 games into \"Game.dat\".\n");
+  run = RunTool({"import-cht", "--rename", files[1], files[0], "Sega - Game Gear/" + longName + ".cht",
+                 "Sega - Mega Drive - Genesis/" + longName + ".cht"});
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/Sonic.cht\": a game named \"SONIC\" is in the collection already; "
+            "imported as \"SONIC (SEGA - MEGA DRIVE - GENESIS) (2)\".\n"
+            "cheatfolio-tool: \"Sega - Game Gear/Sonic.cht\": a game named \"SONIC\" is in the collection already; imported as "
+            "\"SONIC (SEGA - GAME GEAR)\".\n"
+            "cheatfolio-tool: \"Sega - Mega Drive - Genesis/" + longName + ".cht\": a game named \"" + longName +
+                "\" comes from another file of this import too; imported as \"" + std::string(48, 'L') +
+                " (SEGA - MEGA DRIVE - GENESIS)\", its name cut to 78 characters.\n"
+                "Imported 4 games into \"Game.dat\".\n");
+  EXPECT_EQ(GamesIn(kGameFileName),
+            (std::vector<Stored>{{std::string(48, 'L') + " (SEGA - MEGA DRIVE - GENESIS)", "Sega - Mega Drive - Genesis", "B: 2"},
+                                 {longName, "Sega - Game Gear", "A: 1"},
+                                 {"SONIC", "Sega - Game Gear", "Level select: 00A-B2C"},
+                                 {"SONIC (SEGA - GAME GEAR)", "Sega - Game Gear", "Level select: 00A-B2C"},
+                                 {"SONIC (SEGA - MEGA DRIVE - GENESIS)", "Sega - Mega Drive - Genesis", "Debug mode: AFLA-AA6J"},
+                                 {"SONIC (SEGA - MEGA DRIVE - GENESIS) (2)", "Sega - Mega Drive - Genesis", "Debug mode: AFLA-AA6J"}}));
+}
+
+// An import that would pass 32767 games is refused whole, and says how many games it would make.
+TEST(ToolImportCht, MoreThanACollectionHoldsIsRefusedWhole) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, NamedGames(std::vector<std::string>(kMostGames - 1, "A")));
+  const std::string collection = ReadBytes(kGameFileName);
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 1; i <= 60; ++i) many.emplace_back("Cheat " + std::to_string(i), "C");
+  WriteCht("PC/big.cht", many);
+  const ToolRun run = RunTool({"import-cht", "--split", "PC/big.cht"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: the collection would hold 32768 games, more than the 32767 it can hold (this import would "
+            "make 2 games); nothing was imported.\n");
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// What `cheatfolio-tool import --replace` costs on a full collection of 32767 games, fed its own
+// export, against the plainest way to write a file of the collection's size: `cp --reflink=never`
+// of Game.dat followed by an fsync of the copy. In one run, in interleaved rounds (medians), on
+// the file system of the work folder: the import's time and the ratio to the copy, and its peak
+// resident memory (ru_maxrss from wait4) against the goal of 32 MB.
+// Usage: cheatfolio_import_bench [work folder [cheatfolio-tool binary]]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "db/game_record.h"
+
+extern char** environ;
+
+namespace cheatfolio::bench {
+namespace {
+
+constexpr int kRounds = 7;
+constexpr double kMemoryGoalBytes = 32e6;
+// Game.dat, its export, the scratch file, the copy and room to spare.
+constexpr std::uint64_t kBytesNeeded = 4ull * kFullCollection * kRecordSize + (64ull << 20);
+
+struct Finished {
+  bool succeeded = false;
+  long peakKilobytes = 0;
+};
+
+// Runs a program with its standard output to `output` and waits for it.
+Finished Run(std::vector<std::string> arguments, const std::string& output = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return {};
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
+}
+
+off_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+int RunImportBench(int argc, char** argv) {
+  const std::string parent = argc > 1 ? argv[1] : ".";
+  const std::string tool = std::filesystem::absolute(argc > 2 ? argv[2] : CHEATFOLIO_TOOL).string();
+  if (FreeBytes(parent) < kBytesNeeded) {
+    std::fprintf(stderr, "%s has too little free space; the benchmark needs %llu MB\n", parent.c_str(),
+                 static_cast<unsigned long long>(kBytesNeeded >> 20));
+    return 1;
+  }
+  const WorkFolder folder(parent, "cheatfolio-import-bench");
+  const std::string gameDat = folder / "Game.dat";
+  const std::string listing = folder / "games.json";
+  const std::string copy = folder / "copy.dat";
+  WriteCollection(gameDat, kFullCollection);
+  const off_t size = FileSize(gameDat);
+  if (!Run({tool, "export", gameDat}, listing).succeeded) throw std::runtime_error("the export failed");
+  std::printf("%s import --replace of a full collection's own export (%d games, %.1f MB of JSON, %.1f MB of "
+              "records), %d interleaved rounds, medians; the baseline is cp --reflink=never of Game.dat and an "
+              "fsync of the copy\n",
+              tool.c_str(), kFullCollection, static_cast<double>(FileSize(listing)) / 1e6,
+              static_cast<double>(size) / 1e6, kRounds);
+  std::vector<double> imports, copies;
+  long peak = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto import = [&] {
+      Settle(folder.Path());
+      Finished finished;
+      imports.push_back(Seconds([&] { finished = Run({tool, "import", "--replace", listing, gameDat}); }));
+      if (!finished.succeeded || FileSize(gameDat) != size) throw std::runtime_error("the import failed");
+      peak = std::max(peak, finished.peakKilobytes);
+    };
+    const auto copyFlushed = [&] {
+      Settle(folder.Path());
+      copies.push_back(Seconds([&] {
+        if (!Run({"cp", "--reflink=never", gameDat, copy}).succeeded) throw std::runtime_error("cp failed");
+        FlushFile(copy);
+      }));
+      std::remove(copy.c_str());
+    };
+    if (round % 2 == 0) {
+      import();
+      copyFlushed();
+    } else {
+      copyFlushed();
+      import();
+    }
+  }
+  const double import = Median(imports);
+  const double baseline = Median(copies);
+  const double peakBytes = static_cast<double>(peak) * 1024;
+  std::printf("  %-34s %8.1f ms\n", "cp, then fsync of the copy", baseline * 1e3);
+  std::printf("  %-34s %8.1f ms %6.2f x cp + fsync\n", "import --replace", import * 1e3, import / baseline);
+  std::printf("  %-34s %8ld KB = %.1f MB (goal <= %.0f MB: %s)\n", "import's peak resident memory", peak,
+              peakBytes / 1e6, kMemoryGoalBytes / 1e6, peakBytes <= kMemoryGoalBytes ? "met" : "MISSED");
+  return 0;
+}
+
+}  // namespace
+}  // namespace cheatfolio::bench
+
+int main(int argc, char** argv) {
+  return cheatfolio::bench::RunBenchmark(cheatfolio::bench::RunImportBench, argc, argv);
+}

@@ -1,0 +1,120 @@
+#include "tool/cht_export.h"
+
+#include <algorithm>
+
+#include "db/printout.h"
+#include "tool/cht_entities.h"
+#include "tool/cht_wrap.h"
+#include "tool/field_text.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr std::string_view kBetween = ": ";
+constexpr char kSafe = '_';
+
+bool IsContinuation(std::string_view line) { return line.starts_with(std::string(kContinuationIndent, ' ')); }
+
+// Whether the layout most likely cut `line` (a page line's text after its indent, `width` its
+// room) inside a run without a boundary, or after a "+", so that the next line goes on without a
+// blank.
+bool JoinedWithoutBlank(std::string_view line, std::size_t width) {
+  return line.ends_with('+') || (line.size() == width && line.find(' ') == std::string_view::npos);
+}
+
+// The text of one cheat from its lines as the page holds them: at each break one blank, or none,
+// whichever gives back the same lines when the cheat is wrapped again. Only a break's own choice
+// decides the line in front of it; the likelier one is tried first.
+std::string JoinedCheat(const std::vector<std::string_view>& lines) {
+  std::vector<std::string> pieces;  // each line without its indent
+  for (std::string_view line : lines) {
+    while (line.starts_with(' ')) line.remove_prefix(1);
+    pieces.emplace_back(line);
+  }
+  std::vector<bool> blank(pieces.size(), false);  // before each piece
+  const auto joined = [&] {
+    std::string text = pieces.front();
+    for (std::size_t i = 1; i < pieces.size(); ++i) text += (blank[i] ? " " : "") + pieces[i];
+    return text;
+  };
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const std::size_t width = i == 1 ? kLineCapacity : kLineCapacity - kContinuationIndent;
+    const bool likely = !JoinedWithoutBlank(pieces[i - 1], width);
+    for (const bool choice : {likely, !likely}) {
+      blank[i] = choice;
+      const std::vector<std::string> again = WrapAtBoundaries(joined(), kLineCapacity, kContinuationIndent);
+      if (again.size() >= i && std::equal(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i), again.begin())) break;
+      blank[i] = likely;
+    }
+  }
+  return joined();
+}
+
+// The texts of the cheats on the pages, in stored bytes.
+std::vector<std::string> CheatTexts(const GameRecord& game) {
+  std::vector<std::vector<std::string_view>> cheats;
+  for (const TextPage* page : {&game.Codes, &game.Description}) {
+    for (int number = 1; number <= LastUsedLine(*page); ++number) {
+      const std::string_view line = page->Line(static_cast<std::size_t>(number)).Text();
+      if (line.empty()) continue;
+      if (IsContinuation(line) && !cheats.empty()) {
+        cheats.back().push_back(line);
+      } else {
+        cheats.push_back({line});
+      }
+    }
+  }
+  std::vector<std::string> texts;
+  for (const auto& lines : cheats) texts.push_back(JoinedCheat(lines));
+  return texts;
+}
+
+std::string Escaped(const std::string& text) {
+  if (DecodeEntities(text) == text) return text;
+  std::string out;
+  for (const char c : text) out += c == '&' ? std::string("&amp;") : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+std::vector<ChtCheat> CheatsOfGame(const GameRecord& game) {
+  std::vector<ChtCheat> cheats;
+  for (const std::string& text : CheatTexts(game)) {
+    // Taken apart only where the two parts give the line back: neither empty, nor with a blank
+    // at the ": " (which the layout would drop).
+    const std::size_t between = text.rfind(kBetween);
+    const bool apart = between != std::string::npos && between > 0 && text[between - 1] != ' ' &&
+                       between + kBetween.size() < text.size() && text[between + kBetween.size()] != ' ';
+    if (!apart) {
+      cheats.push_back({FieldToUtf8(text), ""});
+    } else {
+      cheats.push_back({FieldToUtf8(text.substr(0, between)), FieldToUtf8(text.substr(between + kBetween.size()))});
+    }
+  }
+  return cheats;
+}
+
+std::string ChtTextOf(const std::vector<ChtCheat>& cheats) {
+  std::string text = "cheats = " + std::to_string(cheats.size()) + "\n";
+  for (std::size_t i = 0; i < cheats.size(); ++i) {
+    const std::string key = "cheat" + std::to_string(i);
+    text += "\n" + key + "_desc = \"" + Escaped(cheats[i].description) + "\"\n";
+    if (!cheats[i].code.empty()) text += key + "_code = \"" + Escaped(cheats[i].code) + "\"\n";
+    text += key + "_enable = false\n";
+  }
+  return text;
+}
+
+std::string ChtFileNameOf(const Line78& name) {
+  std::string safe;
+  for (const char c : name.Text()) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool control = byte < 0x20 || byte == 0x7F;
+    safe += control || c == '/' || (safe.empty() && c == '.') ? std::string(1, kSafe) : FieldToUtf8(std::string(1, c));
+  }
+  return safe.empty() ? std::string(1, kSafe) : safe;
+}
+
+}  // namespace cheatfolio

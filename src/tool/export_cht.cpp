@@ -1,0 +1,86 @@
+// export-cht: one game as a cheat file on standard output, or every game as a cheat file of its
+// own in a folder.
+#include <fcntl.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <ostream>
+#include <set>
+
+#include "db/durable_io.h"
+#include "db/failure.h"
+#include "db/system_calls.h"
+#include "tool/cht_export.h"
+#include "tool/collection.h"
+#include "tool/commands.h"
+#include "tool/field_text.h"
+
+namespace cheatfolio {
+
+namespace {
+
+constexpr std::string_view kExtension = ".cht";
+
+// Writes every game of the collection to `folder`, each into a new file: nothing outside the
+// folder, and no file that is there already, is ever written.
+class FolderExport {
+ public:
+  FolderExport(const std::string& folder, std::ostream& err) : folder_(folder), err_(err) {}
+
+  int Run(RecordReader& reader) {
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    GameRecord game;
+    while (reader.Next(game)) Write(game);
+    err_ << "Exported " << exported_ << (exported_ == 1 ? " game" : " games") << " into " << Quoted(folder_) << ".\n";
+    return skipped_ ? tool_exit::kProblems : tool_exit::kSuccess;
+  }
+
+ private:
+  void Write(const GameRecord& game) {
+    const std::string path = folder_ + "/" + UnusedName(ChtFileNameOf(game.Name)) + std::string(kExtension);
+    Descriptor file(Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.Get() < 0 && errno == EEXIST) {
+      Tell(err_) << Quoted(path) << " is there already, so the game " << Quoted(FieldToUtf8(game.Name.Text()))
+                 << " is not exported.\n";
+      skipped_ = true;
+      return;
+    }
+    StopOnOsError(file.Get() < 0, path, FileOp::kCreate);
+    const std::string text = ChtTextOf(CheatsOfGame(game));
+    WriteExactly(file.Get(), text.data(), text.size(), 0, path);
+    file.Close(path);
+    ++exported_;
+  }
+
+  // `name`, or with " (2)", " (3)" ... when an earlier game of this export had it.
+  std::string UnusedName(const std::string& name) {
+    std::string unused = name;
+    for (int number = 2; used_.contains(unused); ++number) unused = name + " (" + std::to_string(number) + ")";
+    used_.insert(unused);
+    return unused;
+  }
+
+  std::string folder_;
+  std::ostream& err_;
+  std::set<std::string> used_;
+  std::size_t exported_ = 0;
+  bool skipped_ = false;
+};
+
+}  // namespace
+
+int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::ostream& err) {
+  const CollectionPlace place = PlaceOf(options.file);
+  const CollectionRead held(place);
+  RecordReader reader(place.gameFile);
+  reader.RequireWholeRecords();
+  if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);
+  const std::optional<GameRecord> game = FindNamedGame(reader, options.name);
+  if (!game) return NoGameNamed(place, options.name, err);
+  out << ChtTextOf(CheatsOfGame(*game));
+  out.flush();
+  return tool_exit::kSuccess;
+}
+
+}  // namespace cheatfolio

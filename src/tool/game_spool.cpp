@@ -1,0 +1,73 @@
+#include "tool/game_spool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "db/failure.h"
+#include "db/system_calls.h"
+
+namespace cheatfolio {
+
+namespace {
+
+// The name the file has for a moment where the file system cannot make a file without one.
+constexpr const char* kSpoolName = ".cheatfolio-tool-games";
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return folder == "." ? name : folder + "/" + name;
+}
+
+int OpenUnnamed(const std::string& folder, const std::string& name) {
+  int fd = Sys().open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+    StopOnOsError(fd < 0, name, FileOp::kCreate);
+    return fd;
+  }
+  fd = Sys().open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+  StopOnOsError(fd < 0, name, FileOp::kCreate);
+  StopOnOsError(Sys().unlink(name.c_str()) != 0, name, FileOp::kErase);
+  return fd;
+}
+
+}  // namespace
+
+GameSpool::GameSpool(const std::string& folder)
+    : name_(InFolder(folder, kSpoolName)), file_(OpenUnnamed(folder, name_)) {
+  pending_.reserve(kBatchRecords);
+}
+
+std::uint32_t GameSpool::Add(const GameRecord& record) {
+  const std::uint32_t place = count_++;
+  pending_.push_back(record);
+  if (pending_.size() == kBatchRecords) FlushPending();
+  return place;
+}
+
+void GameSpool::FlushPending() {
+  if (pending_.empty()) return;
+  const std::uint32_t first = count_ - static_cast<std::uint32_t>(pending_.size());
+  WriteExactly(file_.Get(), pending_.data(), pending_.size() * kRecordSize,
+               static_cast<off_t>(first) * static_cast<off_t>(kRecordSize), name_);
+  pending_.clear();
+  batch_.Drop();
+}
+
+void GameSpool::Read(std::uint32_t place, GameRecord& record) {
+  FlushPending();
+  if (!batch_.Holds(place)) {
+    batch_.Read(file_.Get(), place, std::min<std::size_t>(kBatchRecords, count_ - place), name_);
+  }
+  std::memcpy(&record, &batch_.At(place), kRecordSize);
+}
+
+void SortByName(std::vector<SpooledGame>& games) {
+  std::stable_sort(games.begin(), games.end(), [](const SpooledGame& a, const SpooledGame& b) {
+    return CompareNames(a.name, b.name) == Order::kLess;
+  });
+}
+
+}  // namespace cheatfolio
