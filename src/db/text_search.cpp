@@ -1,5 +1,7 @@
 #include "db/text_search.h"
 
+#include <utility>
+
 namespace cheatfolio {
 
 namespace {
@@ -41,12 +43,17 @@ bool TextSearch::In(const Line78& line) const {
 
 std::optional<TextPlace> TextSearch::FirstIn(const GameRecord& game) const {
   using Field = TextPlace::Field;
-  for (const Field field : {Field::kName, Field::kCompany, Field::kGameType, Field::kSystems}) {
-    if (In(LineAt(game, {field, 0}))) return TextPlace{field, 0};
+  const std::pair<Field, const Line78*> fields[] = {
+      {Field::kName, &game.Name}, {Field::kCompany, &game.Company}, {Field::kGameType, &game.GameType},
+      {Field::kSystems, &game.Systems}};
+  for (const auto& [field, line] : fields) {
+    if (In(*line)) return TextPlace{field, 0};
   }
-  for (const Field field : {Field::kCodes, Field::kDescription}) {
+  const std::pair<Field, const TextPage*> pages[] = {{Field::kCodes, &game.Codes},
+                                                     {Field::kDescription, &game.Description}};
+  for (const auto& [field, page] : pages) {
     for (std::size_t line = 1; line <= kPageLines; ++line) {
-      if (In(LineAt(game, {field, line}))) return TextPlace{field, line};
+      if (In(page->Line(line))) return TextPlace{field, line};
     }
   }
   return std::nullopt;
