@@ -3,10 +3,12 @@
 //  - for each kind of list key, the time per key on 21 games and on the full collection, and
 //    their ratio; a key costs a refill of 21 rows whatever the size;
 //  - on the full collection, JumpToLetter to the last letter and FindGame for the last game,
-//    which read the file from its start, against one sequential read of the whole file measured
-//    beside them (medians of interleaved runs, warm cache);
+//    which read the file from its start, and a search ("/") for a text no game holds, which reads
+//    every game, against one sequential read of the whole file measured beside them (medians of
+//    interleaved runs, warm cache);
 //  - the bytes that the real terminal's renderer sends for the list screen: the whole screen,
-//    one Down key, and the keys that redraw all rows;
+//    one Down key, the keys that redraw all rows, and a scroll by one row either way (through
+//    the terminal's scrolling region; the goal is at most 400 bytes);
 //  - how much memory the process gained while browsing the full collection.
 // Usage: cheatfolio_bench [work folder]
 #include <sys/resource.h>
@@ -83,7 +85,7 @@ void ReportKeys(const std::string& small, const std::string& full) {
 void ReportWholeFileReads(const std::string& full) {
   Bench bench(full);
   const Line78 lastName = MakeLine(GameName(kFullCollection - 1, kFullCollection));
-  std::vector<double> read, jump, find;
+  std::vector<double> read, jump, find, search;
   SecondsToReadWhole(full);  // warm the cache
   for (int round = 0; round < kRounds; ++round) {
     read.push_back(SecondsToReadWhole(full));
@@ -92,6 +94,10 @@ void ReportWholeFileReads(const std::string& full) {
       JumpToLetter(bench.state, list, 'Z');
     }));
     find.push_back(Seconds([&] { FindGame(bench.state, lastName); }));
+    // The whole list run around it: its start, one refill and the Esc that ends it.
+    Bench searching(full);
+    searching.terminal.Key(KeyEvent::Char('/')).Type("NO SUCH TEXT").Keys({keys::kEnter, keys::kEsc});
+    search.push_back(Seconds([&] { BrowseGames(searching.state); }));
   }
   const double once = Median(read);
   std::printf("\non the full collection, medians of %d interleaved rounds, warm cache:\n", kRounds);
@@ -103,6 +109,8 @@ void ReportWholeFileReads(const std::string& full) {
   };
   report("JumpToLetter('Z'), to the first Z game", jump);
   report("FindGame of the last game", find);
+  std::printf("  %-44s %7.2f ms %6.2f x the read\n", "a search (/) that no game answers", Median(search) * 1e3,
+              Median(search) / once);
 }
 
 // Keeps every screen the list presents, to play them through the real terminal's renderer.
@@ -121,12 +129,15 @@ void ReportTerminalBytes(const std::string& full) {
   struct Step {
     const char* what;
     KeyEvent key;
+    bool scroll = false;  // a move of the rows by one, held to the goal
   };
   std::vector<Step> steps = {{"Down, cursor from row 1 to row 2", keys::kDown}};
   for (int row = 3; row <= 21; ++row) steps.push_back({nullptr, keys::kDown});
-  steps.push_back({"Down on row 21 (the list scrolls by one)", keys::kDown});
+  steps.push_back({"Down on row 21 (the list scrolls up by one)", keys::kDown, true});
   steps.push_back({"PgDn (every row shows other games)", keys::kPgDn});
   steps.push_back({"a key that changes nothing (refill)", KeyEvent::Char('1')});
+  steps.push_back({nullptr, keys::kPgUp});
+  steps.push_back({"Up on row 1 (the list scrolls down by one)", keys::kUp, true});
 
   FrameRecorder terminal;
   for (const Step& step : steps) terminal.Key(step.key);
@@ -141,14 +152,18 @@ void ReportTerminalBytes(const std::string& full) {
   std::printf("  %-44s %10s %10s\n", "", "TERM=xterm", "256 colours");
   Renderer sixteen(ColourMode::kSixteen);
   Renderer many(ColourMode::k256);
-  const auto report = [&](const char* what, const ScreenImage& screen) {
+  constexpr std::size_t kScrollGoal = 400;
+  const auto report = [&](const char* what, const ScreenImage& screen, bool scroll) {
     const std::size_t a = sixteen.Frame(screen, {kScreenColumns, kScreenRows}).size();
     const std::size_t b = many.Frame(screen, {kScreenColumns, kScreenRows}).size();
-    if (what != nullptr) std::printf("  %-44s %10zu %10zu\n", what, a, b);
+    if (what == nullptr) return;
+    std::printf("  %-44s %10zu %10zu", what, a, b);
+    if (scroll) std::printf("   (goal <= %zu: %s)", kScrollGoal, a <= kScrollGoal && b <= kScrollGoal ? "met" : "MISSED");
+    std::printf("\n");
   };
   // frames[0] is the list before the first key; frames[i] the screen after key i.
-  report("the whole list screen, on a fresh terminal", terminal.frames.at(0));
-  for (std::size_t i = 0; i < steps.size(); ++i) report(steps[i].what, terminal.frames.at(i + 1));
+  report("the whole list screen, on a fresh terminal", terminal.frames.at(0), false);
+  for (std::size_t i = 0; i < steps.size(); ++i) report(steps[i].what, terminal.frames.at(i + 1), steps[i].scroll);
 }
 
 int Run(int argc, char** argv) {

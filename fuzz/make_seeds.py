@@ -36,7 +36,7 @@ def write(target, name, data):
 ESC, ENTER = b"\x1b", b"\r"
 UP, DOWN, LEFT, RIGHT = b"\0\x48", b"\0\x50", b"\0\x4b", b"\0\x4d"
 HOME, END, DEL, PGUP, PGDN = b"\0\x47", b"\0\x4f", b"\0\x53", b"\0\x49", b"\0\x51"
-ALT_A, ALT_E, ALT_D, F1 = b"\0\x1e", b"\0\x12", b"\0\x20", b"\0\x3b"
+ALT_A, ALT_E, ALT_D, F1, F3 = b"\0\x1e", b"\0\x12", b"\0\x20", b"\0\x3b", b"\0\x3d"
 
 # record_file: a first byte (repeat count in its low five bits; 0xFF: a hole of 32767 empty
 # records first), then the content of Game.dat.
@@ -102,6 +102,8 @@ write("list_keys", "edit_rename", b"\3\0" + DOWN * 2 + ALT_E + b"y" + b"renamed"
       + b" " + b"more" + ESC + b" " + ESC + b"y" + ESC)
 write("list_keys", "delete_last", b"\2\0" + PGDN + ALT_D + b"y" + ENTER + ALT_D + DOWN + ESC)
 write("list_keys", "picker", b"\5\1" + b"\7ALPHA I" + DOWN + b"q" + PGDN + ENTER)
+write("list_keys", "search", b"\5\0" + F3 + b"the last" + ENTER + F3 + b"/" + b"alpha" + b"\x08" + UP + b"\x8e"
+      + ENTER + b"x" + b"/" + b"nowhere" + ESC + b"/" + ENTER + ESC)
 
 # cht: a length byte and the game's name, a length byte and its systems, then the cheat file.
 def cht(name, systems, text):

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/list_search.h"
 #include "edit/flows.h"
 #include "screen/furniture.h"
 #include "screen/pc_keys.h"
@@ -12,6 +13,7 @@ namespace cheatfolio {
 namespace {
 
 constexpr std::uint8_t kQuestionMark = '?';
+constexpr std::uint8_t kSlash = '/';
 
 // The help box in code page 437: 218, 196 and 191 across the top, 179 at the sides, 192, 196 and
 // 217 across the bottom. Each line is as wide as the box's window, so the lines follow one
@@ -52,7 +54,7 @@ void OpenSelected(ProgramState& state, ListView& list, bool clearAfter, Open ope
   if (clearAfter) ClearRows(list);
 }
 
-void ActOnExtendedKey(ProgramState& state, ListView& list, const GameCommands& commands,
+void ActOnExtendedKey(ProgramState& state, ListView& list, const GameCommands& commands, ListSearch& search,
                       std::uint8_t scanCode) {
   if (MoveForKey(state, list, scanCode)) return;
   switch (scanCode) {
@@ -72,18 +74,25 @@ void ActOnExtendedKey(ProgramState& state, ListView& list, const GameCommands& c
     case scan::kF1:
       ShowHelp(state.console, list);
       break;
+    case scan::kF3:
+      SearchAgain(state, list, search);
+      break;
     default:
       break;
   }
 }
 
-void ActOnKey(ProgramState& state, ListView& list, const GameCommands& commands, ListKey key) {
+void ActOnKey(ProgramState& state, ListView& list, const GameCommands& commands, ListSearch& search,
+              ListKey key) {
+  EndMissNotice(state.console, search);
   if (key.code == 0) {
-    ActOnExtendedKey(state, list, commands, key.scan);
+    ActOnExtendedKey(state, list, commands, search, key.scan);
   } else if (key.code == kEnterKey) {
     OpenSelected(state, list, false, [&] { commands.view(state, state.CurrentGame.Name); });
   } else if (key.code == kQuestionMark) {
     ShowHelp(state.console, list);
+  } else if (key.code == kSlash) {
+    AskAndSearch(state, list, search);
   } else if (key.code >= 'A' && key.code <= 'Z') {
     JumpToLetter(state, list, key.code);
   }
@@ -97,11 +106,12 @@ void BrowseGames(ProgramState& state) { BrowseGames(state, StandardGameCommands(
 
 void BrowseGames(ProgramState& state, const GameCommands& commands) {
   ListView list;
+  ListSearch search;
   StartList(state, list);
   FillRows(state, list);
   // Only Esc itself ends the list: an extended key, read as 0 and a scan code, never does.
   RunList(state, list, [&](ListKey key) {
-    ActOnKey(state, list, commands, key);
+    ActOnKey(state, list, commands, search, key);
     return key.code == kEscapeKey;
   });
   CloseRecordFile(state.GameFile);

@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 6> kCredits = {
     "  Look up a game, read its codes and notes, print them, add your own.",
     "  In the list: a letter jumps, the arrows move, Enter opens a game,",
     "  Alt-A adds a game, Alt-E and Alt-D edit and delete the one you are on,",
-    "  ? shows these keys again, Esc quits.",
+    "  / finds a text in any game, F3 finds it again, ? shows help, Esc quits.",
     "  Press any key to begin.",
 };
 

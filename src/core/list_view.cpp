@@ -149,6 +149,12 @@ void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter) {
   }
 }
 
+void PlaceCursorOn(ListState& list, RecordNumber record) {
+  list.Selected = record;
+  list.CursorRow = record < kListRows ? static_cast<int>(record) + 1 : kListRows;
+  list.Redraw = true;
+}
+
 bool MoveForKey(ProgramState& state, ListState& list, std::uint8_t scanCode) {
   switch (scanCode) {
     case scan::kUp:
@@ -173,10 +179,14 @@ ListKey ReadListKey(Console& console) {
   std::uint8_t scan = 0;
   if (code == 0) scan = console.GetKey();
   code = UpcaseKey(code);
+  ListWindow(console);
+  return {code, scan};
+}
+
+void ListWindow(Console& console) {
   console.SetWindow(kListLeft, kListTop, kListRight, kListBottom);
   console.SetTextColour(colour::kYellow);
   console.SetBackground(colour::kBlue);
-  return {code, scan};
 }
 
 }  // namespace cheatfolio

@@ -84,6 +84,9 @@ void PageDown(ProgramState& state, ListState& list);
 // Puts the cursor on the first game, in file order, whose name starts with `letter` or a later
 // character, or on the last game when there is none. An empty name is passed over.
 void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter);
+// Puts the cursor on `record` (one the file holds) as JumpToLetter leaves it on the game it
+// finds: on row record + 1 when that is at most 21, otherwise on row 21; a full redraw due.
+void PlaceCursorOn(ListState& list, RecordNumber record);
 
 // Up, PgUp, Down and PgDn, given by scan code, are the same in every list: true when `scanCode`
 // is one of them and the move is made.
@@ -92,5 +95,7 @@ bool MoveForKey(ProgramState& state, ListState& list, std::uint8_t scanCode);
 // Waits in the key cell, then sets the list window again, yellow on blue. Plain keys come back
 // upper-cased (a to z only).
 ListKey ReadListKey(Console& console);
+// The list window, yellow on blue, as the list draws its rows in.
+void ListWindow(Console& console);
 
 }  // namespace cheatfolio

@@ -33,6 +33,15 @@ void PlayCue(Console& console, std::initializer_list<int> tones) {
   console.Silence();
 }
 
+// The row below a frame, columns x1 to x2, blank on black in the text colour in force, then the
+// status line.
+void RowBelowFrame(Console& console, int x1, int x2, int row) {
+  console.SetWindow(x1, row, x2, row);
+  console.SetBackground(colour::kBlack);
+  console.ClearWindow();
+  StatusLine(console);
+}
+
 }  // namespace
 
 void DrawFrame(Console& console, int x1, int y1, int x2, int y2) {
@@ -50,10 +59,7 @@ void DrawFrame(Console& console, int x1, int y1, int x2, int y2) {
     console.WriteText(FrameRow(kVertical, ' ', kVertical, innerWidth));
   }
   console.WriteText(FrameRow(kBottomLeft, kHorizontal, kBottomRight, innerWidth));
-  console.SetWindow(x1, y2 + 1, x2, y2 + 1);
-  console.SetBackground(colour::kBlack);
-  console.ClearWindow();
-  StatusLine(console);
+  RowBelowFrame(console, x1, x2, y2 + 1);
   console.SetWindow(x1 + 1, y1 + 1, x2 - 1, y2 - 1);
 }
 
@@ -82,6 +88,11 @@ void BlueFrame(Console& console, int x1, int y1, int x2, int y2, void (*cue)(Con
 }  // namespace
 
 void WorkFrame(Console& console) { BlueFrame(console, 1, 1, 80, 24); }
+
+void WorkFrameStatusRow(Console& console) {
+  console.SetTextColour(colour::kWhite);  // the colour the work frame's lines are drawn in
+  RowBelowFrame(console, 1, kScreenColumns, kKeyCellRow);
+}
 void MessageBox(Console& console) { BlueFrame(console, 5, 10, 75, 15); }
 void FanfareBox(Console& console) { BlueFrame(console, 20, 10, 60, 12, CueFanfare); }
 

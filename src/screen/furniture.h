@@ -30,6 +30,9 @@ inline constexpr int kKeyCellRow = 25;
 void DrawFrame(Console& console, int x1, int y1, int x2, int y2);
 // " Cheatfolio V1.1", black on light grey, from column 2 of row 25.
 void StatusLine(Console& console);
+// Row 25 as the work frame leaves it, blank on black with the status line, for a screen that
+// has written over it. Leaves the status line's window and colours.
+void WorkFrameStatusRow(Console& console);
 void FullWindow(Console& console);
 // The full-screen frame: white on blue, leaving the window (2, 2)-(79, 23) yellow on blue.
 void WorkFrame(Console& console);

@@ -33,8 +33,9 @@ class RealTerminal : public Terminal {
   void Bell() override;
   void Forget() override { renderer_.Invalidate(); }
 
-  // Gives the terminal back: leaves the alternate screen, shows the cursor, resets colours,
-  // autowrap and the Alt setting, restores the modes and the signal handlers. Idempotent.
+  // Gives the terminal back: leaves the alternate screen, shows the cursor, resets colours, the
+  // scrolling region, autowrap and the Alt setting, restores the modes and the signal handlers.
+  // Idempotent.
   void Restore();
   // Writes bytes to the terminal as they stand.
   void Write(std::string_view bytes);

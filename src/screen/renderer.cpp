@@ -141,55 +141,72 @@ std::string TooSmallNotice(TerminalSize size) {
          (oneRowShort ? "Make the window one row taller." : "Make the window larger.");
 }
 
-void Renderer::ForgetTerminalState() {
-  colours_.reset();
-  row_ = 0;
-  column_ = 0;
+namespace {
+
+// The rows of a screen that a scroll by one row can bring into place, at the least: fewer are
+// cheaper written as they stand.
+constexpr int kLeastRowsMoved = 2;
+// How far a region may reach past the rows that moved: rows that moved and then changed a little
+// (the cursor's bar going to the next row) can cost less moved than written anew.
+constexpr int kFurthestReach = 3;
+
+bool SameRow(const ScreenImage& a, int rowA, const ScreenImage& b, int rowB) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (a.At(column, rowA) != b.At(column, rowB)) return false;
+  }
+  return true;
+}
+
+void HideCursor(std::string& out, bool& cursorShown) {
+  if (!cursorShown) return;
+  out += kHideCursor;
+  cursorShown = false;
+}
+
+void MoveTo(std::string& out, int& row, int& column, int toRow, int toColumn) {
+  if (row == toRow && column == toColumn) return;
+  out += "\x1b[" + std::to_string(toRow) + ";" + std::to_string(toColumn) + "H";
+  row = toRow;
+  column = toColumn;
+}
+
+}  // namespace
+
+void Renderer::Pen::ForgetPlace() {
+  colours.reset();
+  row = 0;
+  column = 0;
 }
 
 void Renderer::Invalidate() {
   shown_.reset();
   noticeShown_ = false;
-  ForgetTerminalState();
-  cursorShown_ = true;  // perhaps: hiding it costs six bytes, a cursor left showing stays so
+  pen_ = Pen{};  // the cursor perhaps shown: hiding it costs six bytes, a cursor left showing stays so
 }
 
-void Renderer::HideCursor(std::string& out) {
-  if (!cursorShown_) return;
-  out += kHideCursor;
-  cursorShown_ = false;
-}
-
-void Renderer::MoveTo(std::string& out, int row, int column) {
-  if (row == row_ && column == column_) return;
-  out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-  row_ = row;
-  column_ = column;
-}
-
-void Renderer::SetColours(std::string& out, const Cell& cell) {
+void Renderer::SetColours(std::string& out, Pen& pen, const Cell& cell) const {
   std::string codes;
-  if (!colours_ || colours_->fg != cell.fg) codes = ForegroundCode(mode_, cell.fg);
-  if (!colours_ || colours_->bg != cell.bg) {
+  if (!pen.colours || pen.colours->fg != cell.fg) codes = ForegroundCode(mode_, cell.fg);
+  if (!pen.colours || pen.colours->bg != cell.bg) {
     if (!codes.empty()) codes += ';';
     codes += BackgroundCode(mode_, cell.bg);
   }
   if (codes.empty()) return;
   out += "\x1b[" + codes + "m";
-  colours_ = Colours{cell.fg, cell.bg};
+  pen.colours = Colours{cell.fg, cell.bg};
 }
 
 std::string Renderer::NoticeFrame(TerminalSize size) {
   std::string out;
   if (noticeShown_ && size == shownSize_) return out;
-  HideCursor(out);
+  HideCursor(out, pen_.cursorShown);
   out += kResetAndClear;
-  ForgetTerminalState();
+  pen_.ForgetPlace();
   const std::vector<std::string> lines = WrapWords(TooSmallNotice(size), size.columns);
   for (int i = 0; i < static_cast<int>(lines.size()) && i < size.rows; ++i) {
-    MoveTo(out, i + 1, 1);
+    MoveTo(out, pen_.row, pen_.column, i + 1, 1);
     out += lines[static_cast<std::size_t>(i)];
-    column_ = 0;  // where a line that filled the row leaves the cursor depends on the terminal
+    pen_.column = 0;  // where a line that filled the row leaves the cursor depends on the terminal
   }
   shown_.reset();
   shownSize_ = size;
@@ -197,50 +214,134 @@ std::string Renderer::NoticeFrame(TerminalSize size) {
   return out;
 }
 
-std::string Renderer::Frame(const ScreenImage& screen, TerminalSize size) {
-  if (!FitsScreen(size)) return NoticeFrame(size);
-
-  std::string out;
-  const bool full = !shown_ || size != shownSize_;
-  if (full) {
-    HideCursor(out);
-    out += kResetAndClear;
-    ForgetTerminalState();
+// The region set (which moves the cursor to the top left), then index at its bottom row or
+// reverse index at its top: the rows move and the one that comes in is blank. Terminals blank it
+// in the colours in force, so beside a centred screen they are reset first, to the colours the
+// terminal was cleared in.
+void Renderer::ScrollRows(std::string& out, Pen& pen, const Scroll& scroll, TerminalSize size) const {
+  const int left = (size.columns - kScreenColumns) / 2;
+  const int top = (size.rows - kScreenRows) / 2;
+  HideCursor(out, pen.cursorShown);
+  if (size.columns > kScreenColumns) {
+    out += "\x1b[0m";
+    pen.colours.reset();
   }
+  const int first = top + scroll.top;
+  const int last = top + scroll.bottom;
+  if (pen.regionTop != first || pen.regionBottom != last) {
+    out += "\x1b[" + std::to_string(first) + ";" + std::to_string(last) + "r";
+    pen.regionTop = first;
+    pen.regionBottom = last;
+    pen.row = 0;
+    pen.column = 0;
+  }
+  // Any column of the region's bottom (or top) row will do; with autowrap off a cursor whose
+  // column is unknown (at the terminal's right edge) is still on its row.
+  const int at = scroll.up ? last : first;
+  if (pen.row != at) MoveTo(out, pen.row, pen.column, at, left + 1);
+  out += scroll.up ? "\x1b" "D" : "\x1b" "M";
+}
+
+std::string Renderer::Draw(const ScreenImage& screen, TerminalSize size, bool full,
+                           const std::optional<Scroll>& scroll, Pen& pen) const {
+  std::string out;
+  if (full) {
+    HideCursor(out, pen.cursorShown);
+    out += kResetAndClear;
+    pen.ForgetPlace();
+  }
+  // The row of the last screen that each row of the terminal shows; 0 for a row that shows
+  // nothing known.
+  std::array<int, kScreenRows + 1> source{};
+  for (int row = 1; row <= kScreenRows; ++row) source[static_cast<std::size_t>(row)] = full ? 0 : row;
+  if (scroll) {
+    ScrollRows(out, pen, *scroll, size);
+    for (int row = scroll->top; row <= scroll->bottom; ++row) {
+      const int from = scroll->up ? row + 1 : row - 1;
+      const bool cameIn = scroll->up ? row == scroll->bottom : row == scroll->top;
+      source[static_cast<std::size_t>(row)] = cameIn ? 0 : from;
+    }
+  }
+
   const int left = (size.columns - kScreenColumns) / 2;
   const int top = (size.rows - kScreenRows) / 2;
   for (int row = 1; row <= kScreenRows; ++row) {
+    const int from = source[static_cast<std::size_t>(row)];
+    const auto changed = [&](int c) { return from == 0 || shown_->At(c, from) != screen.At(c, row); };
     int column = 1;
     while (column <= kScreenColumns) {
-      const auto changed = [&](int c) { return full || shown_->At(c, row) != screen.At(c, row); };
       if (!changed(column)) {
         ++column;
         continue;
       }
-      HideCursor(out);
-      MoveTo(out, top + row, left + column);
+      HideCursor(out, pen.cursorShown);
+      MoveTo(out, pen.row, pen.column, top + row, left + column);
       for (; column <= kScreenColumns && changed(column); ++column) {
         const Cell& cell = screen.At(column, row);
-        SetColours(out, cell);
+        SetColours(out, pen, cell);
         AppendUtf8(out, Cp437ToUnicode(cell.ch));
       }
       // With autowrap off the cursor stays on the last column of the terminal.
-      column_ = left + column <= size.columns ? left + column : 0;
+      pen.column = left + column <= size.columns ? left + column : 0;
     }
   }
+
+  if (screen.cursorVisible) {
+    MoveTo(out, pen.row, pen.column, top + screen.cursorRow, left + screen.cursorColumn);
+    if (!pen.cursorShown) {
+      out += kShowCursor;
+      pen.cursorShown = true;
+    }
+  } else {
+    HideCursor(out, pen.cursorShown);
+  }
+  return out;
+}
+
+std::vector<Renderer::Scroll> Renderer::ScrollsToTry(const ScreenImage& shown, const ScreenImage& screen) {
+  std::vector<Scroll> scrolls;
+  for (const bool up : {true, false}) {
+    const int shift = up ? 1 : -1;
+    const auto moved = [&](int row) {
+      return row + shift >= 1 && row + shift <= kScreenRows && SameRow(screen, row, shown, row + shift);
+    };
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (!moved(row)) continue;
+      const int first = row;
+      while (row < kScreenRows && moved(row + 1)) ++row;
+      const int last = row;
+      if (last - first + 1 < kLeastRowsMoved) continue;
+      for (int reach = 1; reach <= kFurthestReach; ++reach) {
+        const Scroll scroll = up ? Scroll{first, last + reach, true} : Scroll{first - reach, last, false};
+        if (scroll.top < 1 || scroll.bottom > kScreenRows) break;
+        scrolls.push_back(scroll);
+      }
+    }
+  }
+  return scrolls;
+}
+
+std::string Renderer::Frame(const ScreenImage& screen, TerminalSize size) {
+  if (!FitsScreen(size)) return NoticeFrame(size);
+
+  const bool full = !shown_ || size != shownSize_;
+  Pen pen = pen_;
+  std::string out = Draw(screen, size, full, std::nullopt, pen);
+  if (!full && !out.empty()) {
+    // Each way of moving rows that moved by one is tried: the fewest bytes win.
+    for (const Scroll& scroll : ScrollsToTry(*shown_, screen)) {
+      Pen tried = pen_;
+      std::string bytes = Draw(screen, size, false, scroll, tried);
+      if (bytes.size() < out.size()) {
+        out = std::move(bytes);
+        pen = tried;
+      }
+    }
+  }
+  pen_ = pen;
   shown_ = screen;
   shownSize_ = size;
   noticeShown_ = false;
-
-  if (screen.cursorVisible) {
-    MoveTo(out, top + screen.cursorRow, left + screen.cursorColumn);
-    if (!cursorShown_) {
-      out += kShowCursor;
-      cursorShown_ = true;
-    }
-  } else {
-    HideCursor(out);
-  }
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/terminal.h"
 
@@ -36,7 +37,9 @@ constexpr bool FitsScreen(TerminalSize size) { return size.columns >= kScreenCol
 std::string TooSmallNotice(TerminalSize size);
 
 // Keeps a copy of what the terminal shows and gives, for each new screen, only what changed.
-// Assumes the terminal's autowrap is off.
+// Where rows of the screen have moved by one (a list, a page or the page editor scrolling), the
+// terminal's scrolling region moves them, and only the row that came in and the cells that differ
+// are written, when that takes fewer bytes. Assumes the terminal's autowrap is off.
 class Renderer {
  public:
   explicit Renderer(ColourMode mode) : mode_(mode) {}
@@ -53,22 +56,41 @@ class Renderer {
     std::uint8_t fg;
     std::uint8_t bg;
   };
+  // The terminal's state as the bytes sent so far leave it.
+  struct Pen {
+    std::optional<Colours> colours;  // none when unknown
+    int row = 0;                     // terminal row and column of its cursor, 0 when unknown
+    int column = 0;
+    bool cursorShown = true;
+    int regionTop = 0;  // the scrolling region in terminal rows, 0 when unknown
+    int regionBottom = 0;
+    // After a clear: the colours and the cursor's place are no longer known.
+    void ForgetPlace();
+  };
+  // Screen rows `top` to `bottom` moved by one row: up, each row taking the place of the one
+  // above it and `bottom` coming in blank, or down, `top` coming in blank.
+  struct Scroll {
+    int top;
+    int bottom;
+    bool up;
+  };
 
+  // The runs of rows of `screen` that are rows of `shown` moved by one, each as the scrolls
+  // that could bring it into place.
+  static std::vector<Scroll> ScrollsToTry(const ScreenImage& shown, const ScreenImage& screen);
   std::string NoticeFrame(TerminalSize size);
-  void HideCursor(std::string& out);
-  void MoveTo(std::string& out, int row, int column);
-  void SetColours(std::string& out, const Cell& cell);
-  void ForgetTerminalState();
+  // The bytes of `screen` over what the terminal shows (nothing known when `full`), after
+  // `scroll` when there is one; `pen` follows them.
+  std::string Draw(const ScreenImage& screen, TerminalSize size, bool full, const std::optional<Scroll>& scroll,
+                   Pen& pen) const;
+  void ScrollRows(std::string& out, Pen& pen, const Scroll& scroll, TerminalSize size) const;
+  void SetColours(std::string& out, Pen& pen, const Cell& cell) const;
 
   ColourMode mode_;
   std::optional<ScreenImage> shown_;  // none when unknown
   TerminalSize shownSize_{0, 0};
   bool noticeShown_ = false;
-  // The terminal's state as the last frame left it; unknown at first.
-  std::optional<Colours> colours_;
-  int row_ = 0;     // terminal row and column of its cursor, 0 when unknown
-  int column_ = 0;
-  bool cursorShown_ = true;
+  Pen pen_;  // unknown at first
 };
 
 }  // namespace cheatfolio

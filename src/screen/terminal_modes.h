@@ -11,9 +11,10 @@ namespace cheatfolio {
 // Alternate screen; save xterm's "Alt sends ESC" setting and turn it on; autowrap off so that
 // writing the bottom-right cell cannot scroll the terminal.
 inline constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[?7l";
-// Reset colours, show the cursor, autowrap on, the Alt setting back, leave the alternate screen.
+// Reset colours and the scrolling region, show the cursor, autowrap on, the Alt setting back,
+// leave the alternate screen.
 // Fixed in advance so that a signal handler can write it as it stands.
-inline constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
+inline constexpr std::string_view kGiveBack = "\x1b[0m\x1b[r\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
 
 // The modes the program reads keys and draws in, made from those the terminal was found in.
 // `interruptSignals`: the interrupt character raises SIGINT (Ctrl-Break) rather than arriving as

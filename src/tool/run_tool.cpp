@@ -34,6 +34,7 @@ struct CommandLine {
   std::string file;
   std::string folder;
   std::string name;
+  std::string text;
   ImportOptions import;
   ImportChtOptions importCht;
   std::vector<std::string> chtArguments;
@@ -82,7 +83,7 @@ void SortExportChtArguments(CommandLine& line) {
 }
 
 void DefineCommands(CLI::App& app, CommandLine& line) {
-  app.description("Makes, checks, exports, imports and prints a Cheatfolio collection (Game.dat).");
+  app.description("Makes, checks, exports, imports, searches and prints a Cheatfolio collection (Game.dat).");
   app.footer(std::string(kLengthNote) + "\n" + kFooter + "\n");
   app.set_version_flag("-V,--version", std::string(kToolName) + " " + kProgramVersion);
   app.require_subcommand(1);
@@ -170,6 +171,17 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
                 "of that name gives exit status 1.\n");
   print->add_option("NAME", line.name, "The game's name")->required();
   print->add_option("FILE", line.file, kFileHelp);
+
+  CLI::App* find = app.add_subcommand("find", "List the games that hold a text, as cheatfolio's / finds them");
+  find->footer("The text is sought in each game's name, company, type, systems and every line of both pages, "
+               "with a to z matching A to Z and every other character only itself. Each game that holds it "
+               "gives one line on standard output: its name, where the text was first found (name, company, "
+               "type, systems, codes N or description N) and that line, separated by tabs, in UTF-8 with "
+               "control characters escaped. No game that holds it gives exit status 1.\n");
+  find->add_option("TEXT", line.text, "The text to look for")->required()->check([](const std::string& text) {
+    return text.empty() ? std::string("must not be empty") : std::string();
+  });
+  find->add_option("FILE", line.file, kFileHelp);
 }
 
 int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, std::ostream& out,
@@ -182,6 +194,7 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
   if (command == "import-cht") return ImportChtCommand(line.importCht, in, err);
   if (command == "export-cht") return ExportChtCommand(line.exportCht, out, err);
   if (command == "init") return InitCommand(line.folder, err);
+  if (command == "find") return FindCommand(line.text, line.file, out, err);
   return PrintCommand(line.name, line.file, out, err);
 }
 

@@ -262,7 +262,169 @@ scenario_add_edit_delete() {
   check "editing: scratch file erased" eval "[ ! -e '$dir/Deter.pee' ]"
 }
 
+# Everything tmux shows of the pane: the cells with their colours, and the cursor where it shows.
+pane_state() {
+  tm capture-pane -p -e -t e2e
+  tm display-message -p -t e2e '#{cursor_flag} #{cursor_x},#{cursor_y}' | sed 's/^0 .*/cursor hidden/'
+}
+
+# Waits until the pane has changed from BEFORE and then stays as it is for a moment: the program
+# has taken the keys typed and drawn what they did.
+settled_after() {
+  local before=$1 last now i
+  last=$(pane_state)
+  for i in $(seq 1 100); do
+    sleep 0.15
+    now=$(pane_state)
+    [ "$now" != "$before" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  return 1
+}
+
+# The pane as the keys' scrolls left it is the pane a full redraw of the same screen gives: the
+# too-small notice and the size COLUMNS x ROWS again make the program draw every cell afresh.
+same_as_full_redraw() {
+  local columns=$1 rows=$2 scrolled
+  scrolled=$(pane_state)
+  resize 70 20
+  wait_for "needs a terminal" >/dev/null || return 1
+  resize "$columns" "$rows"
+  eventually eval '[ "$(pane_state)" = "$scrolled" ]' && return 0
+  echo "--- after the scrolls, against the full redraw (cat -v):"
+  diff <(printf '%s\n' "$scrolled" | cat -v) <(pane_state | cat -v) | sed 's/^/    /'
+  return 1
+}
+
+# KEYS... typed, their screens drawn; then the pane is checked against a full redraw.
+scrolled_as_redrawn() {
+  local what=$1 columns=$2 rows=$3 before
+  shift 3
+  before=$(pane_state)
+  keys "$@"
+  check "$what: the keys drawn" settled_after "$before"
+  check "$what: the same as a full redraw" same_as_full_redraw "$columns" "$rows"
+}
+
+repeat() { local i; for i in $(seq 1 "$2"); do printf '%s ' "$1"; done; }
+
+# 20 Downs take the cursor to row 21 and the 21st moves the rows up by one; 21 Ups back to row 1
+# and down by one.
+scrolls_both_ways() {
+  # shellcheck disable=SC2046
+  scrolled_as_redrawn "$1, up by one" 80 25 $(repeat Down 21)
+  # shellcheck disable=SC2046
+  scrolled_as_redrawn "$1, down by one" 80 25 $(repeat Up 21)
+}
+
+scenario_scrolling() {
+  local dir before
+  dir=$(collection scrolling)
+  start "$dir" 80 25 "$CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  scrolls_both_ways list
+  type_text d
+  keys Enter
+  wait_for "Data on file for DOOM" >/dev/null
+  type_text c
+  wait_for "IDDQD        God mode" >/dev/null
+  scrolled_as_redrawn "page viewer, up by one" 80 25 Down
+  scrolled_as_redrawn "page viewer, up again" 80 25 Down
+  scrolled_as_redrawn "page viewer, down by one" 80 25 Up
+  keys Escape
+  wait_for "(P) Print the game file" >/dev/null
+  keys Escape
+  wait_for "DUKE NUKEM 3D" >/dev/null
+  keys M-e
+  wait_for "You really want to edit" >/dev/null
+  type_text y
+  for prompt in "What is the new Game Company?" "What is the new Game type?" \
+                "What are the systems that the game is on?"; do
+    keys Enter
+    wait_for "$prompt" >/dev/null
+  done
+  keys Enter
+  wait_for "Now you will edit the codes." >/dev/null
+  keys x
+  wait_for "IDDQD        God mode" >/dev/null
+  scrolls_both_ways "page editor"
+  keys Escape
+  wait_for "Now you will edit the Description" >/dev/null
+  keys x Escape
+  wait_for "Save this entry? Y-n" >/dev/null
+  type_text n
+  wait_for "DUKE NUKEM 3D" >/dev/null
+  check "editing left the collection as it was" cmp -s "$dir/Game.dat" "$SAMPLE/Game.dat"
+  # Centred in a larger terminal, the rows beside the screen scroll with it.
+  resize 100 30
+  wait_for "          ╔══" >/dev/null
+  # shellcheck disable=SC2046
+  scrolled_as_redrawn "centred list, up by one" 100 30 $(repeat Down 25)
+  scrolled_as_redrawn "centred list, down by one" 100 30 PageUp Up
+  keys Escape
+  check "scrolling: exit code 0" equals "$(exit_code "$dir")" 0
+
+  # A run that ends right after a scroll, in the size it began in (a resize would reset the
+  # region): once it has ended, the shell's lines scroll the whole screen again.
+  dir=$(collection scrolling-end)
+  start "$dir" 80 25 "$CHEATFOLIO && seq 1 40"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  before=$(pane_state)
+  # shellcheck disable=SC2046
+  keys $(repeat Down 21)
+  settled_after "$before" >/dev/null
+  keys Escape
+  check "scrolling, then the end: exit code 0" equals "$(exit_code "$dir")" 0
+  # 40 lines from the top of 25 rows: 17 to 40 on the first 24, in order (a region left set
+  # would have kept rows outside it).
+  check "the whole screen scrolls again once the terminal is given back" \
+    eventually eval '[ "$(screen_text | head -n 24 | tr "\n" " ")" = "$(seq 17 40 | tr "\n" " ")" ]'
+}
+
+# The search keys of the list through tmux's own key sequences, in a UTF-8 locale: "/", an e
+# acute typed into the prompt, F3.
+scenario_search() {
+  local dir
+  dir=$(collection search)
+  start "$dir" 80 25 "LC_ALL=C.UTF-8 $CHEATFOLIO"
+  wait_for " Cheatfolio v1.0" >/dev/null
+  keys x
+  wait_for "007 GOLDENEYE" >/dev/null
+  type_text /
+  check "/ shows the prompt on row 25" eventually row_is 25 " Find:"
+  type_text "caf"
+  type_text "é"
+  check "e acute goes into the prompt" eventually row_is 25 " Find: café"
+  keys Enter
+  check "a miss is told on row 25" eventually row_is 25 " Not found: café"
+  keys Down
+  check "the key after the miss moves the cursor" eventually on_red "1942 "
+  check "the status line is back" row_is 25 "  Cheatfolio V1.1"
+  type_text /
+  eventually row_is 25 " Find:" >/dev/null
+  type_text "mario"
+  keys Enter
+  check "Enter finds the game" eventually on_red "SUPER MARIO BROS."
+  check "the status line after a match" row_is 25 "  Cheatfolio V1.1"
+  keys Up F3
+  check "F3 finds it again from the game after the cursor" eventually on_red "SUPER MARIO BROS."
+  type_text /
+  eventually row_is 25 " Find:" >/dev/null
+  type_text "idkfa"
+  keys Escape
+  check "Esc in the prompt changes nothing" eventually row_is 25 "  Cheatfolio V1.1"
+  check "the cursor stays" on_red "SUPER MARIO BROS."
+  keys Escape
+  check "search: exit code 0" equals "$(exit_code "$dir")" 0
+}
+
 scenario_browse
+scenario_search
+scenario_scrolling
 scenario_add_edit_delete
 scenario_view_and_print
 scenario_prnsetup_then_print

@@ -55,6 +55,8 @@ const DecodeCase kCases[] = {
      {keys::kPgUp, keys::kPgDn, Ext(82), keys::kDel, keys::kDel}},
     {"F1-F4, xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
     {"F1-F4 with modifiers, xterm", "\x1b[1;2P\x1b[1;5S\x1bO5Q", {Ext(59), Ext(62), Ext(60)}},
+    {"the game list's search keys: / and F3 in each terminal's form, Shift-F3 among them",
+     "/\x1bOR\x1b[13~\x1b[[C\x1b[1;2R", {Ch('/'), Ext(61), Ext(61), Ext(61), Ext(61)}},
     {"F1-F4, rxvt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {Ext(59), Ext(60), Ext(61), Ext(62)}},
     {"F1-F5, Linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
      {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63)}},

@@ -596,6 +596,14 @@ TEST(ProgramRunner, JobControlIgnoredSignalsAndUnfitTerminals) {
        172, 0, "", givenBackOnceAtTheEnd("Hi\r\n")},
       {"in a UTF-8 locale a late continuation byte makes no Alt-D", NoSetup, EchoUntilQ, 80, 25,
        {kStarted, Type("\xe4"), kAllRead, Pause(300), Type("\xbd\xa0q")}, 7, 0, "", givenBackOnceAtTheEnd("Hi\r\n")},
+      // The game list's search keys as they reach it in a UTF-8 locale: F3 (as xterm and tmux send
+      // it) as its scan code, "/" and an e acute typed into the prompt as code page 437's 130.
+      {"F3 arrives as scan code 61", NoSetup, EchoUntilQ, 80, 25, {kStarted, Type("\x1bOR")}, 161, 0, "",
+       givenBackOnceAtTheEnd("Hi\r\n")},
+      {"/ arrives as itself", NoSetup, EchoUntilQ, 80, 25, {kStarted, Type("/")}, '/', 0, "",
+       givenBackOnceAtTheEnd("Hi\r\n")},
+      {"e acute arrives as 130", NoSetup, EchoUntilQ, 80, 25, {kStarted, Type("\xc3\xa9")}, 130, 0, "",
+       givenBackOnceAtTheEnd("Hi\r\n")},
       {"outside one (LANG=C) a lone high byte is 8-bit meta, as before", [] { ::setenv("LC_ALL", "C", 1); },
        EchoUntilQ, 80, 25, {kStarted, Type("\xe4")}, 132, 0, "", givenBackOnceAtTheEnd("Hi\r\n")},
   };

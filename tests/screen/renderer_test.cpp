@@ -60,6 +60,55 @@ TEST(Renderer, DrawsTheFirstFrameWholeThenOnlyTheChangedRuns) {
   EXPECT_EQ(renderer.Frame(screen, kExact), "\x1b[?25l\x1b[40mC\x1b[?25h");
 }
 
+// Rows of letters, row r all of the letter `first` + r - 1 (round from z to a), light grey on
+// black, the cursor hidden.
+ScreenImage LetterRows(char first) {
+  ScreenImage screen;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const char letter = static_cast<char>('a' + (first - 'a' + row - 1) % 26);
+    for (int column = 1; column <= kScreenColumns; ++column) screen.At(column, row).ch = static_cast<std::uint8_t>(letter);
+  }
+  screen.cursorVisible = false;
+  return screen;
+}
+
+TEST(Renderer, RowsThatMovedByOneGoThroughTheScrollingRegion) {
+  Renderer renderer(ColourMode::kSixteen);
+  renderer.Frame(LetterRows('a'), kExact);
+  // Up by one: the region is the whole screen, index at its bottom, and only the row that came
+  // in is written.
+  EXPECT_EQ(renderer.Frame(LetterRows('b'), kExact), "\x1b[1;25r" + Cup(25, 1) + "\x1b" "D" + std::string(80, 'z'));
+  // Again: the region is set already, and the cursor is on its bottom row.
+  EXPECT_EQ(renderer.Frame(LetterRows('c'), kExact), "\x1b" "D" + Cup(25, 1) + std::string(80, 'a'));
+  // Down by one: reverse index at the region's top.
+  EXPECT_EQ(renderer.Frame(LetterRows('b'), kExact), Cup(1, 1) + "\x1b" "M" + std::string(80, 'b'));
+  // Rows 5 to 20 alone: a region of their own.
+  ScreenImage part = LetterRows('b');
+  for (int row = 5; row <= 19; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) part.At(column, row) = LetterRows('b').At(column, row + 1);
+  }
+  for (int column = 1; column <= kScreenColumns; ++column) part.At(column, 20).ch = '#';
+  EXPECT_EQ(renderer.Frame(part, kExact), "\x1b[5;20r" + Cup(20, 1) + "\x1b" "D" + std::string(80, '#'));
+  // A row that moved alone is written as it stands.
+  ScreenImage one = part;
+  for (int column = 1; column <= kScreenColumns; ++column) one.At(column, 3) = part.At(column, 4);
+  EXPECT_EQ(renderer.Frame(one, kExact), Cup(3, 1) + std::string(80, 'e'));
+}
+
+TEST(Renderer, BesideACentredScreenTheRowThatComesInIsBlankInTheTerminalsOwnColours) {
+  Renderer renderer(ColourMode::kSixteen);
+  ScreenImage blue = LetterRows('a');
+  for (Cell& cell : blue.cells) cell.bg = 1;
+  renderer.Frame(blue, {100, 30});
+  ScreenImage moved = blue;
+  for (int row = 1; row < kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) moved.At(column, row) = blue.At(column, row + 1);
+  }
+  for (int column = 1; column <= kScreenColumns; ++column) moved.At(column, 25).ch = 'z';
+  EXPECT_EQ(renderer.Frame(moved, {100, 30}),
+            "\x1b[0m\x1b[3;27r" + Cup(27, 11) + "\x1b" "D\x1b[37;44m" + std::string(80, 'z'));
+}
+
 TEST(Renderer, CentresTheScreenInALargerTerminalAndRedrawsAllAfterAResize) {
   Renderer renderer(ColourMode::kSixteen);
   const ScreenImage screen = FirstScreen();

@@ -14,7 +14,7 @@
 namespace cheatfolio::testing {
 
 inline constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?1036s\x1b[?1036h\x1b[?7l";
-inline constexpr std::string_view kGiveBack = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
+inline constexpr std::string_view kGiveBack = "\x1b[0m\x1b[r\x1b[?25h\x1b[?7h\x1b[?1036r\x1b[?1049l";
 
 struct PtyRun {
   int exitCode = -1;     // when the child exited
