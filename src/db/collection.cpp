@@ -241,12 +241,19 @@ void Collection::Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNum
       });
 }
 
-// The collection ends as the removal and then the insert make it, and so does the index.
+// Either way the collection ends as the removal and then the insert make it, and so does the
+// index.
 void Collection::Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
                          const GameRecord& record) {
   RunIndexedChange(
       gameFile, scratchFile,
-      [&](const Rewriting& how, const NameIndex&) { ReplaceRecordAt(gameFile, scratchFile, position, record, how); },
+      [&](const Rewriting& how, const NameIndex& names) {
+        if (names.KeepsPlace(position, record.Name)) {
+          ReplaceRecordInPlace(gameFile, scratchFile, position, record, how);
+        } else {
+          ReplaceRecordAt(gameFile, scratchFile, position, record, how);
+        }
+      },
       [&](NameIndex& names) {
         if (HoldsRecord(names, position)) names.Remove(position);
         InsertName(names, record.Name);

@@ -46,7 +46,8 @@ class Collection {
   const std::string& RealFile() const { return destination_.target; }
 
   // The changes of rewrite.h, run on the files the caller bound ("Game.dat" and "Deter.pee").
-  // Each keeps the index of names up to date.
+  // Each keeps the index of names up to date. Replace is the edit's change: over the record's
+  // own bytes where the edited game comes back to its place, otherwise one rewrite.
   void Insert(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record);
   void Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position);
   void Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position, const GameRecord& record);

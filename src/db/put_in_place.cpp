@@ -98,21 +98,27 @@ void CopyBackUnderMark(const RecordFile& gameFile, const RecordFile& scratchFile
   CopyMark mark;
   mark.what = CopyMark::What::kWholeFile;
   mark.bytes = newSize;
+  CopyUnderMark(fd, scratchFile, mark, destination, saved);
+}
+
+}  // namespace
+
+void CopyUnderMark(int intoFd, const RecordFile& scratchFile, CopyMark& mark, const Destination& destination,
+                   Saved& saved) {
+  const std::string& name = destination.name;
   mark.from = destination.scratchFolder + "/" + BaseName(scratchFile.NameOnDisk());
   mark.into = destination.target;
   bool placed = false;
   try {
-    SetMark(fd, mark, destination.markFile, name, placed);
+    SetMark(intoFd, mark, destination.markFile, name, placed);
   } catch (const FileFailure&) {
     if (placed) saved = Saved::kInScratch;
     throw;
   }
   saved = Saved::kInScratch;
-  CarryOut(fd, mark, name, scratchFile.Name());
+  CarryOut(intoFd, mark, name, scratchFile.Name());
   saved = Saved::kInPlace;
 }
-
-}  // namespace
 
 void ReplacedFileCloser::CloseLater(int fd) {
   Wait();
