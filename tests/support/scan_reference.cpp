@@ -94,9 +94,19 @@ std::string AfterLookup(ProgramState& state, HeadlessTerminal& terminal, const L
       CloseRecordFile(state.GameFile);
     } else {
       terminal.Key(keys::kEnter);
-      found = FindGame(state, name);
-      picked = terminal.KeysLeft() == 0;
-      if (!picked) terminal.ReadKey();  // the Enter the picker did not need
+      const std::size_t keys = terminal.KeysLeft();
+      // The Enter that no picker read is taken back, also when the lookup ends the program.
+      const auto takeBackEnter = [&] {
+        if (terminal.KeysLeft() == keys) terminal.ReadKey();
+      };
+      try {
+        found = FindGame(state, name);
+      } catch (...) {
+        takeBackEnter();
+        throw;
+      }
+      picked = terminal.KeysLeft() < keys;
+      takeBackEnter();
     }
     return "record " + std::to_string(found.position) + (picked ? " picked" : " matched") + ", CurrentGame " +
            Fingerprint(state.CurrentGame) + (state.GameFile.IsOpen() ? ", GameFile open" : "");
