@@ -218,7 +218,8 @@ void Collection::DescribeChangedFile() {
 
 namespace {
 
-// The Parts' insert: in front of the first record, in file order, whose name is greater.
+// Where an insert puts a name: in front of the first record, in file order, whose name is
+// greater.
 void InsertName(NameIndex& names, const Line78& name) { names.Insert(names.FirstAbove(name), name); }
 
 bool HoldsRecord(const NameIndex& names, RecordNumber position) { return position >= 0 && position < names.Count(); }

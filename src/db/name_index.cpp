@@ -12,8 +12,9 @@ namespace cheatfolio {
 namespace {
 
 constexpr auto kRecordBytes = static_cast<off_t>(kRecordSize);
-// The pass reads about 1 MB at a time, as the other readers of a collection do.
-constexpr std::size_t kRecordsPerRead = 240;
+// The pass reads 256 KB at a time: as quick as larger reads, which would only add to the peak of
+// the program's memory.
+constexpr std::size_t kRecordsPerRead = 60;
 // Room for names of this length is taken at once: most are shorter.
 constexpr std::size_t kUsualNameLength = 24;
 // Texts are found by 32-bit offsets: a file of more records (over 200 GB) cannot be held.

@@ -126,9 +126,9 @@ TEST(Startup, TheNamesAreReadAwayFromTheList) {
   ScratchFolder folder;
   WriteGameFile("Game.dat", testing::NumberedGames(3000));
   WriteBytes("CONFIG.GAM", "LPT1\r\n");
+  testing::FaultyCalls calls;  // outlives the run and its helper thread
   StartupRun run;
   run.terminal.Type("xZ").Key(keys::kEsc);
-  testing::FaultyCalls calls;
   run.Start();
   EXPECT_EQ(0, run.exitCode);
   EXPECT_EQ(4, calls.Count(testing::Call::kPread));
