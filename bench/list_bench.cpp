@@ -1,17 +1,23 @@
 // How the game list, the name lookup and the terminal output scale from a small collection to a
 // full one of 32767 games, all measured in this one run:
 //  - for each kind of list key, the time per key on 21 games and on the full collection, and
-//    their ratio; a key costs a refill of 21 rows whatever the size;
-//  - on the full collection, JumpToLetter to the last letter and FindGame for the last game,
-//    which read the file from its start, and a search ("/") for a text no game holds, which reads
-//    every game, against one sequential read of the whole file measured beside them (medians of
-//    interleaved runs, warm cache);
+//    their ratio, with the index of names made first as start-up makes it: a key costs a refill
+//    of 21 rows whatever the size, and a letter one record more;
+//  - on the full collection, JumpToLetter to the last letter, FindGame of the last game and
+//    FindGame of a name no game bears (the picker, its letter Z and Enter), all answered from the
+//    index of names, and a search ("/") for a text no game holds, which reads every game, against
+//    one sequential read of the whole file measured beside them (medians of interleaved runs,
+//    warm cache); and the one pass over the file that makes the index, against the same read and
+//    the start cue it runs during;
 //  - the bytes that the real terminal's renderer sends for the list screen: the whole screen,
 //    one Down key, the keys that redraw all rows, and a scroll by one row either way (through
 //    the terminal's scrolling region; the goal is at most 400 bytes);
 //  - how much memory the process gained while browsing the full collection.
 // Usage: cheatfolio_bench [work folder]
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -22,6 +28,7 @@
 #include "core/find_game.h"
 #include "core/list_view.h"
 #include "core/program_state.h"
+#include "db/name_index.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
 #include "screen/renderer.h"
@@ -57,9 +64,17 @@ long PeakKilobytes() {
 
 std::vector<KeyEvent> Repeat(KeyEvent key, int times) { return std::vector<KeyEvent>(static_cast<std::size_t>(times), key); }
 
+// The index of names, made as start-up makes it, before anything is timed.
+void MakeIndex(Bench& bench) {
+  OpenRecordFile(bench.state.GameFile);
+  bench.state.collection.NamesOf(bench.state.GameFile);
+  CloseRecordFile(bench.state.GameFile);
+}
+
 // Seconds per key for `keys` pressed in the game list over `path` (then Esc).
 double SecondsPerKey(const std::string& path, const std::vector<KeyEvent>& keys) {
   Bench bench(path);
+  MakeIndex(bench);
   for (const KeyEvent& key : keys) bench.terminal.Key(key);
   bench.terminal.Key(keys::kEsc);
   return Seconds([&] { BrowseGames(bench.state); }) / static_cast<double>(keys.size() + 1);
@@ -76,17 +91,32 @@ void ReportKeys(const std::string& small, const std::string& full) {
   both("Down (refill of 21 rows)", keys::kDown, 2000);
   both("PgDn", keys::kPgDn, 1000);
   both("other key (refill only)", KeyEvent::Char('1'), 2000);
-  both("letter M (reads up to the M games)", KeyEvent::Char('M'), 10);
-  both("letter Z (reads up to the Z games)", KeyEvent::Char('Z'), 10);
+  both("letter M (index, one record, refill)", KeyEvent::Char('M'), 1000);
+  both("letter Z (index, one record, refill)", KeyEvent::Char('Z'), 1000);
 }
 
-// JumpToLetter('Z') and FindGame of the last game on the full collection, each against one
-// sequential read of the file, in interleaved rounds.
-void ReportWholeFileReads(const std::string& full) {
-  Bench bench(full);
+// JumpToLetter('Z'), FindGame of the last game and FindGame of a name that opens the picker, on
+// the full collection, each against one sequential read of the file, in interleaved rounds; and
+// the pass that makes the index of names.
+void ReportLookups(const std::string& full) {
   const Line78 lastName = MakeLine(GameName(kFullCollection - 1, kFullCollection));
-  std::vector<double> read, jump, find, search;
+  // Just before the last game: the picker opens on it.
+  const Line78 missing = MakeLine(GameName(kFullCollection - 2, kFullCollection) + " II");
+  std::vector<double> read, passRead, pass, jump, find, pick, search;
   SecondsToReadWhole(full);  // warm the cache
+  for (int round = 0; round < kRounds; ++round) {
+    passRead.push_back(SecondsToReadWhole(full));
+    pass.push_back(Seconds([&] {
+      NameIndex names;
+      const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat info {};
+      ::fstat(fd, &info);
+      names.Build(fd, info, full);
+      ::close(fd);
+    }));
+  }
+  Bench bench(full);
+  MakeIndex(bench);
   for (int round = 0; round < kRounds; ++round) {
     read.push_back(SecondsToReadWhole(full));
     jump.push_back(Seconds([&] {
@@ -94,6 +124,8 @@ void ReportWholeFileReads(const std::string& full) {
       JumpToLetter(bench.state, list, 'Z');
     }));
     find.push_back(Seconds([&] { FindGame(bench.state, lastName); }));
+    bench.terminal.Key(KeyEvent::Char('Z')).Key(keys::kEnter);
+    pick.push_back(Seconds([&] { FindGame(bench.state, missing); }));
     // The whole list run around it: its start, one refill and the Esc that ends it.
     Bench searching(full);
     searching.terminal.Key(KeyEvent::Char('/')).Type("NO SUCH TEXT").Keys({keys::kEnter, keys::kEsc});
@@ -101,14 +133,17 @@ void ReportWholeFileReads(const std::string& full) {
   }
   const double once = Median(read);
   std::printf("\non the full collection, medians of %d interleaved rounds, warm cache:\n", kRounds);
-  std::printf("  %-44s %7.2f ms\n", "one sequential read of the file (1 MB reads)", once * 1e3);
+  std::printf("  %-52s %8.3f ms\n", "one sequential read of the file (1 MB reads)", once * 1e3);
+  std::printf("  %-52s %8.3f ms %6.2f x its own rounds' read (the start cue: 200 ms)\n",
+              "the pass that makes the index of names", Median(pass) * 1e3, Median(pass) / Median(passRead));
   const auto report = [&](const char* what, const std::vector<double>& runs) {
     const double ratio = Median(runs) / once;
-    std::printf("  %-44s %7.2f ms %6.2f x the read (goal <= 1.50: %s)\n", what, Median(runs) * 1e3, ratio,
-                ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("  %-52s %8.3f ms %6.3f x the read (goal <= 0.10: %s)\n", what, Median(runs) * 1e3, ratio,
+                ratio <= 0.1 ? "met" : "MISSED");
   };
   report("JumpToLetter('Z'), to the first Z game", jump);
   report("FindGame of the last game", find);
+  report("FindGame of no game's name: the picker, Z, Enter", pick);
   std::printf("  %-44s %7.2f ms %6.2f x the read\n", "a search (/) that no game answers", Median(search) * 1e3,
               Median(search) / once);
 }
@@ -177,7 +212,7 @@ int Run(int argc, char** argv) {
               kFullCollection * static_cast<double>(kRecordSize) / 1e6, parent.c_str());
   const long before = PeakKilobytes();
   ReportKeys(small, full);
-  ReportWholeFileReads(full);
+  ReportLookups(full);
   ReportTerminalBytes(full);
   std::printf("\nmemory gained while browsing: %ld KB (peak %ld KB)\n", PeakKilobytes() - before, PeakKilobytes());
   return 0;

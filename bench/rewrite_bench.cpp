@@ -1,19 +1,21 @@
 // What a change to the collection costs against the plainest way to rewrite a file of the same
 // size: copying it with cp. For a full collection of 32767 games and for one of 1000, in one
 // run, on the file system of the work folder:
-//  - the insert, the removal and the edit's replace, with their flushes to disk as the program
-//    makes them (durable) and with the flushes left out (fsync made a no-op through the system
-//    call seam), each as a median of interleaved runs and as a ratio to `cp --reflink=never` of
-//    the same file, and to that copy followed by an fsync of the copy; the durable ones also to
-//    a copy with every byte one record further forward (dd), flushed, which writes what an
-//    insert or a removal writes;
+//  - the insert, the removal and the edit's replace of a game that moves (one rewrite each),
+//    with their flushes to disk as the program makes them (durable) and with the flushes left
+//    out (fsync made a no-op through the system call seam), each as a median of interleaved runs
+//    and as a ratio to `cp --reflink=never` of the same file, and to that copy followed by an
+//    fsync of the copy; the durable ones also to a copy with every byte one record further
+//    forward (dd), flushed, which writes what an insert or a removal writes;
+//  - the edit of a game that keeps its place, written over its own record, against the same
+//    copy followed by an fsync, with the time of its flushes;
 //  - how cp moves the bytes (copy_file_range or read and write), and where the time of one
 //    insert goes, call by call, with its flushes and without them (where ext4 starts writing the
 //    unflushed file back inside the rename, which is why the unflushed times are also given less
 //    their rename);
 //  - the peak memory of the real cheatfolio program, driven by keys in a pseudo-terminal,
-//    through an add, an edit and a delete, each in a run of its own, and through a run that only
-//    opens the list, for comparison.
+//    through an add, an edit (in place) and a delete, each in a run of its own, and through a run
+//    that only opens the list, for comparison.
 // Usage: cheatfolio_rewrite_bench [work folder [cheatfolio binary]]
 #include <fcntl.h>
 #include <poll.h>
@@ -44,7 +46,7 @@ namespace cheatfolio::bench {
 namespace {
 
 constexpr int kSmallCollection = 1000;
-constexpr int kRounds = 14;  // twice round the seven steps of a round
+constexpr int kRounds = 16;  // twice round the eight steps of a round
 // Game.dat, the scratch file, the copy of the baseline and room to spare.
 constexpr std::uint64_t kBytesNeeded = 4ull * kFullCollection * kRecordSize + (64ull << 20);
 
@@ -196,7 +198,17 @@ struct BenchCollection {
     BindFile(gameFile, gameDat);
     BindFile(scratchFile, folder + "/Deter.pee");
     files.Open(gameDat, folder, Collection::Use::kChange);
+    OpenRecordFile(gameFile);
+    SeekRecord(gameFile, games / 2);
+    ReadRecord(gameFile, middle);
+    ReadRecord(gameFile, next);
+    // The index of names, which the program makes at start-up, made before anything is timed.
+    files.NamesOf(gameFile);
+    CloseRecordFile(gameFile);
   }
+
+  GameRecord middle{};  // the game in the middle, as written
+  GameRecord next{};    // and the one after it
 };
 
 // A game of the same name as the one in the middle of the collection: it goes in right after
@@ -215,8 +227,19 @@ double TimeInsert(BenchCollection& c) {
 double TimeRemove(BenchCollection& c) {
   return Seconds([&] { c.files.Remove(c.gameFile, c.scratchFile, c.games / 2 + 1); });
 }
+// An edit that moves the game: the middle game renamed as the next one goes behind it, one
+// rewrite; the pair's second edit gives it back its own record, before that game again.
 double TimeReplace(BenchCollection& c) {
-  const GameRecord game = MiddleGame(c, "Replaced");
+  GameRecord game = c.middle;
+  game.Name = c.next.Name;
+  return Seconds([&] { c.files.Replace(c.gameFile, c.scratchFile, c.games / 2, game); });
+}
+double TimeReplaceBack(BenchCollection& c) {
+  return Seconds([&] { c.files.Replace(c.gameFile, c.scratchFile, c.games / 2 + 1, c.middle); });
+}
+// An edit that keeps the middle game's name, written over its own record.
+double TimeEditInPlace(BenchCollection& c) {
+  const GameRecord game = MiddleGame(c, "Edited in place");
   return Seconds([&] { c.files.Replace(c.gameFile, c.scratchFile, c.games / 2, game); });
 }
 
@@ -226,6 +249,8 @@ struct Timings {
   std::vector<double> insertFast, removeFast, replaceFast;  // flushes left out
   std::vector<double> insertFastOwn, removeFastOwn, replaceFastOwn;  // the same, less the rename
   std::vector<double> fileFsync, folderFsync;  // of the durable rewrites
+  std::vector<double> inPlace, inPlaceFsyncs;  // the edit in place, and all its flushes together
+  std::size_t inPlaceFlushes = 0;
 };
 
 // One round: each way of rewriting once, every step after a settled file system. The round
@@ -286,12 +311,31 @@ void MeasureRound(BenchCollection& c, Timings& t, int round) {
         durable(t.insert, TimeInsert);
         durable(t.remove, TimeRemove);
       },
-      [&] { durable(t.replace, TimeReplace); },
+      [&] {
+        durable(t.replace, TimeReplace);
+        durable(t.replace, TimeReplaceBack);
+      },
       [&] {
         unflushed(t.insertFast, t.insertFastOwn, TimeInsert);
         unflushed(t.removeFast, t.removeFastOwn, TimeRemove);
       },
-      [&] { unflushed(t.replaceFast, t.replaceFastOwn, TimeReplace); },
+      [&] {
+        unflushed(t.replaceFast, t.replaceFastOwn, TimeReplace);
+        unflushed(t.replaceFast, t.replaceFastOwn, TimeReplaceBack);
+      },
+      [&] {
+        const SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
+        const ScopedSystemCalls timing(calls);
+        step(t.inPlace, [&] {
+          times = {};
+          const double seconds = TimeEditInPlace(c);
+          double flushes = 0;
+          for (const double flush : times.flushes) flushes += flush;
+          t.inPlaceFsyncs.push_back(flushes);
+          t.inPlaceFlushes = times.flushes.size();
+          return seconds;
+        });
+      },
   };
   for (std::size_t i = 0; i < steps.size(); ++i) steps[(i + static_cast<std::size_t>(round)) % steps.size()]();
 }
@@ -388,6 +432,11 @@ void ReportRewrites(const std::string& parent, int games) {
   PrintRow("insert, durable", t.insert, base, true);
   PrintRow("removal, durable", t.remove, base, true);
   PrintRow("edit-replace, durable", t.replace, base, true);
+  // Its cost does not grow with the collection: the goal is set for a full one.
+  const double inPlace = Median(t.inPlace) / base.copyFlush;
+  std::printf("  %-30s %7.2f ms %6.2f x cp + fsync", "edit in place, durable", Median(t.inPlace) * 1e3, inPlace);
+  if (games == kFullCollection) std::printf(" (goal <= 0.10: %s)", inPlace <= 0.1 ? "met" : "MISSED");
+  std::printf("; its %zu fsyncs %.2f ms\n", t.inPlaceFlushes, Median(t.inPlaceFsyncs) * 1e3);
   ReportWhereTimeGoes(c, true);
   ReportWhereTimeGoes(c, false);
   ReportRelease(c);

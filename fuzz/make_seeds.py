@@ -105,6 +105,17 @@ write("list_keys", "picker", b"\5\1" + b"\7ALPHA I" + DOWN + b"q" + PGDN + ENTER
 write("list_keys", "search", b"\5\0" + F3 + b"the last" + ENTER + F3 + b"/" + b"alpha" + b"\x08" + UP + b"\x8e"
       + ENTER + b"x" + b"/" + b"nowhere" + ESC + b"/" + ENTER + ESC)
 
+# name_index: a shape byte (repeats in the low four bits, bit 4: a partial record at the end),
+# names each ended by a line feed (a first byte 1: a damaged length), then 0 and pairs of bytes,
+# each a change (0 insert, 1 remove, 2 edit keeping the name, 3 edit renaming) and its place.
+write("name_index", "empty", b"\0")
+write("name_index", "in_order", b"\0" + b"1942\nALPHA\nALPHA II\nBETA\nZORK\n" + b"\0" + bytes([0, 2, 1, 0, 2, 3, 3, 1]))
+write("name_index", "out_of_order_repeated", b"\x03" + b"ZETA\nBETA\n\nALPHA\nalpha\n\x82TUDE\nBETA \n" + b"\0"
+      + bytes([0, 4, 1, 9, 2, 11, 3, 5, 2, 0]))
+write("name_index", "damaged_length", b"\x01" + b"A\n\x01QUAKE\nB\n" + b"\0" + bytes([2, 1, 3, 0, 1, 1]))
+write("name_index", "partial_record", b"\x12" + b"ALPHA\nZORK\n")
+write("name_index", "more_than_a_screen", b"\x0f" + b"GAME A\nGAME B\nGAME C\n" + b"\0" + bytes([0, 7, 1, 40, 2, 30, 3, 2]))
+
 # cht: a length byte and the game's name, a length byte and its systems, then the cheat file.
 def cht(name, systems, text):
     name, systems = name.encode(), systems.encode()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A long fuzz run of one target: scripts/fuzz-long.sh TARGET [SECONDS] [WORKERS]
-# TARGET is one of record_file, config, key_decoder, page_editor, list_keys, cht, import_json;
+# TARGET is one of record_file, config, key_decoder, page_editor, list_keys, cht, import_json,
+# name_index;
 # SECONDS defaults to 3600, WORKERS (fuzzing processes, in libFuzzer's fork mode when more than
 # one) to 1. Builds build/fuzz first; runs of several targets may be started side by side. The
 # corpus grows in build/fuzz/long/TARGET/corpus from run to run, starting from the seeds in

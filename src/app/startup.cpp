@@ -49,6 +49,9 @@ int RunCheatfolio(ProgramState& state) {
   // Before any file is created or truncated: a second run on this collection ends here, and a
   // copy an earlier run left unfinished is finished.
   state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
+  // The one pass over the collection that gives the lookups their index of names runs while the
+  // title waits for its key and the start cue sounds; the first lookup waits for what is left.
+  state.collection.IndexInBackground();
   HideCursor(console);
   console.ClearWindow();
   ShowTitle(console);

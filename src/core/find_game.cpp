@@ -1,6 +1,7 @@
 #include "core/find_game.h"
 
 #include "core/list_view.h"
+#include "core/scan_end.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {
@@ -35,42 +36,30 @@ FoundGame FindGame(ProgramState& state, Line78 name) {
   return result;
 }
 
+// The first candidate is record 0's name, replaced by the first name, in file order, above the
+// sought one only while it lies below it: once above, it stays.
 FoundGame ScanForName(ProgramState& state, Line78 name) {
   OpenRecordFile(state.GameFile);
-  RecordNumber position = -1;
+  // Record 0 first: a file without one whole record ends the program here, as it must.
   ReadRecord(state.GameFile, state.CurrentGame);
-  Line78 candidate = state.CurrentGame.Name;
-  RecordNumber candidatePosition = 0;
+  const Line78 first = state.CurrentGame.Name;
+  const NameIndex& names = state.collection.NamesOf(state.GameFile);
+  RecordNumber position = names.FirstNamed(name);
+  const bool matched = position < names.Count();
+  EndScanAt(state, names, position);
   CloseRecordFile(state.GameFile);
-  OpenRecordFile(state.GameFile);
-  bool done = false;
-  bool found = false;
-  while (!done && !AtEndOfFile(state.GameFile)) {
-    ReadRecord(state.GameFile, state.CurrentGame);
-    ++position;
-    const Line78& current = state.CurrentGame.Name;
-    if (SameName(name, current)) {
-      done = true;
-      found = true;
-    }
-    if (Greater(current, name) && Greater(name, candidate)) {
-      candidate = current;
-      candidatePosition = position;
-    }
-  }
-  CloseRecordFile(state.GameFile);
-  if (!done) {
-    position = candidatePosition;
+  if (!matched) {
+    const RecordNumber above = names.FirstAbove(name);
+    position = Greater(name, first) && above < names.Count() ? above : 0;
     PickNearest(state, position);
-    found = true;
   }
-  return {found, position};
+  return {true, position};
 }
 
 void PickNearest(ProgramState& state, RecordNumber& position) {
   PickerView picker;
   StartList(state, picker);
-  for (RecordNumber i = 0; i < position; ++i) MoveDown(state, picker);
+  MoveDownFromTop(state, picker, position);
   FillRows(state, picker);
   picker.Redraw = true;
   RunList(state, picker, [&](ListKey key) {

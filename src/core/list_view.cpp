@@ -1,6 +1,9 @@
 #include "core/list_view.h"
 
+#include <algorithm>
 #include <string>
+
+#include "core/scan_end.h"
 
 #include "screen/furniture.h"
 #include "screen/pc_keys.h"
@@ -141,12 +144,18 @@ void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter) {
   list.CursorRow = 1;
   list.Redraw = true;
   OpenRecordFile(state.GameFile);
-  while (!AtEndOfFile(state.GameFile)) {
-    ReadRecord(state.GameFile, state.CurrentGame);
-    const Line78& name = state.CurrentGame.Name;
-    if (!name.Empty() && name.chars[0] >= letter) break;
-    MoveDown(state, list);
-  }
+  const NameIndex& names = state.collection.NamesOf(state.GameFile);
+  const RecordNumber found = names.FirstFrom(letter);
+  EndScanAt(state, names, found);
+  MoveDownFromTop(state, list, found);
+}
+
+// MoveDown raises the row while it is below the number of games, and past row 21 scrolls.
+void MoveDownFromTop(ProgramState& state, ListState& list, RecordNumber times) {
+  const RecordNumber count = RecordCount(state.GameFile);
+  list.Selected = std::min(times, std::max<RecordNumber>(count - 1, 0));
+  list.CursorRow = static_cast<int>(std::min<RecordNumber>({times + 1, std::max<RecordNumber>(count, 1), kListRows}));
+  if (times >= kListRows && count > kListRows) list.Redraw = true;
 }
 
 void PlaceCursorOn(ListState& list, RecordNumber record) {

@@ -82,11 +82,16 @@ void MoveDown(ProgramState& state, ListState& list);
 void PageUp(ListState& list);
 void PageDown(ProgramState& state, ListState& list);
 // Puts the cursor on the first game, in file order, whose name starts with `letter` or a later
-// character, or on the last game when there is none. An empty name is passed over.
+// character, or on the last game when there is none. An empty name is passed over. The game is
+// found in the index of names; GameFile and CurrentGame are left as the pass from the first game,
+// moving down past each one in front of it, leaves them (core/scan_end.h).
 void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter);
 // Puts the cursor on `record` (one the file holds) as JumpToLetter leaves it on the game it
 // finds: on row record + 1 when that is at most 21, otherwise on row 21; a full redraw due.
 void PlaceCursorOn(ListState& list, RecordNumber record);
+// From the cursor on the first game, row 1: where `times` MoveDown put it, on record `times` or,
+// in a shorter file, on the last game (GameFile is open).
+void MoveDownFromTop(ProgramState& state, ListState& list, RecordNumber times);
 
 // Up, PgUp, Down and PgDn, given by scan code, are the same in every list: true when `scanCode`
 // is one of them and the move is made.

@@ -79,6 +79,8 @@ void EmptyQuietly(const std::string& path) {
 void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
                       std::source_location where) {
   closer_.Wait();
+  background_.Stop();
+  names_.Forget();
   open_ = false;
   locks_.clear();
   lockedFolders_.clear();
@@ -164,9 +166,11 @@ void Collection::RunChange(RecordFile& scratchFile, Step step) {
   try {
     step(how);
   } catch (FileFailure& failure) {
+    names_.Forget();
     Settle(failure, saved, scratchFile);
     throw;
   } catch (const std::bad_alloc&) {
+    names_.Forget();
     FileFailure failure(failure::kOutOfMemory, LocationOf(std::source_location::current()), destination_.name,
                         FileOp::kWrite, ENOMEM);
     Settle(failure, saved, scratchFile);
@@ -191,21 +195,89 @@ void Collection::Settle(FileFailure& failure, Saved saved, RecordFile& scratchFi
   }
 }
 
+template <typename Step, typename Upkeep>
+void Collection::RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile, Step step, Upkeep upkeep) {
+  RunChange(scratchFile, [&](const Rewriting& how) {
+    OpenRecordFile(gameFile);
+    step(how, NamesOf(gameFile));
+    upkeep(names_);
+    DescribeChangedFile();
+  });
+}
+
+// Nothing is reported: the change is made, and an index that describes no file is made again
+// by the next lookup.
+void Collection::DescribeChangedFile() {
+  struct stat info {};
+  if (Sys().lstat(destination_.target.c_str(), &info) == 0) {
+    names_.Describe(info);
+  } else {
+    names_.Forget();
+  }
+}
+
+namespace {
+
+// Where an insert puts a name: in front of the first record, in file order, whose name is
+// greater.
+void InsertName(NameIndex& names, const Line78& name) { names.Insert(names.FirstAbove(name), name); }
+
+bool HoldsRecord(const NameIndex& names, RecordNumber position) { return position >= 0 && position < names.Count(); }
+
+}  // namespace
+
 void Collection::Insert(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record) {
-  RunChange(scratchFile, [&](const Rewriting& how) { InsertInOrder(gameFile, scratchFile, record, how); });
+  RunIndexedChange(
+      gameFile, scratchFile,
+      [&](const Rewriting& how, const NameIndex&) { InsertInOrder(gameFile, scratchFile, record, how); },
+      [&](NameIndex& names) { InsertName(names, record.Name); });
 }
 
 void Collection::Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position) {
-  RunChange(scratchFile, [&](const Rewriting& how) { RemoveRecordAt(gameFile, scratchFile, position, how); });
+  RunIndexedChange(
+      gameFile, scratchFile,
+      [&](const Rewriting& how, const NameIndex&) { RemoveRecordAt(gameFile, scratchFile, position, how); },
+      [&](NameIndex& names) {
+        if (HoldsRecord(names, position)) names.Remove(position);
+      });
 }
 
+// Either way the collection ends as the removal and then the insert make it, and so does the
+// index.
 void Collection::Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
                          const GameRecord& record) {
-  RunChange(scratchFile, [&](const Rewriting& how) { ReplaceRecordAt(gameFile, scratchFile, position, record, how); });
+  RunIndexedChange(
+      gameFile, scratchFile,
+      [&](const Rewriting& how, const NameIndex& names) {
+        if (names.KeepsPlace(position, record.Name)) {
+          ReplaceRecordInPlace(gameFile, scratchFile, position, record, how);
+        } else {
+          ReplaceRecordAt(gameFile, scratchFile, position, record, how);
+        }
+      },
+      [&](NameIndex& names) {
+        if (HoldsRecord(names, position)) names.Remove(position);
+        InsertName(names, record.Name);
+      });
 }
 
+// The collection tool's change, which no lookup follows: the index is made again if one is.
 void Collection::ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next) {
   RunChange(scratchFile, [&](const Rewriting& how) { ReplaceCollection(gameFile, scratchFile, next, how); });
+  names_.Forget();
+}
+
+const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
+  background_.Finish(names_);
+  struct stat info {};
+  StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
+  if (!names_.Describes(info)) names_.Build(gameFile.Descriptor(), info, gameFile.Name());
+  return names_;
+}
+
+void Collection::IndexInBackground() {
+  if (!open_) throw std::logic_error("the names of a collection that was not opened");
+  background_.Start(destination_.target, destination_.name);
 }
 
 }  // namespace cheatfolio

@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "db/background_index.h"
 #include "db/collection_lock.h"
 #include "db/game_record.h"
+#include "db/name_index.h"
 #include "db/put_in_place.h"
 #include "db/record_file.h"
 #include "db/rewrite_build.h"
@@ -43,11 +45,23 @@ class Collection {
   // The collection's real file, absolute.
   const std::string& RealFile() const { return destination_.target; }
 
-  // The rewrites of rewrite.h, run on the files the caller bound ("Game.dat" and "Deter.pee").
+  // The changes of rewrite.h, run on the files the caller bound ("Game.dat" and "Deter.pee").
+  // Each keeps the index of names up to date. Replace is the edit's change: over the record's
+  // own bytes where the edited game comes back to its place, otherwise one rewrite.
   void Insert(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record);
   void Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position);
   void Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position, const GameRecord& record);
   void ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next);
+
+  // The index of the names (name_index.h) of the collection file open as `gameFile`, for the
+  // lookups by name and by first letter: ready where it describes the file, otherwise made from
+  // it in one pass (the first lookup, or a file that something else has changed). A failed read
+  // ends through the failure rule. It needs no opened collection: a list over any record file
+  // has one.
+  const NameIndex& NamesOf(const RecordFile& gameFile);
+  // Starts the pass over the collection's file that makes the index on a helper thread
+  // (background_index.h), so that the first lookup finds it ready. The collection is open.
+  void IndexInBackground();
 
  private:
   void LockFolderOf(const std::string& path, bool mayBeUnreadable);
@@ -56,6 +70,11 @@ class Collection {
   void RemoveLeftovers() const;
   template <typename Step>
   void RunChange(RecordFile& scratchFile, Step step);
+  // A change that the index is kept up to date with: `step` makes it, given the index of the
+  // collection as it was, and `upkeep` then makes the same change to the index.
+  template <typename Step, typename Upkeep>
+  void RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile, Step step, Upkeep upkeep);
+  void DescribeChangedFile();
   void Settle(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
 
   bool open_ = false;
@@ -64,6 +83,8 @@ class Collection {
   std::list<CollectionLock> locks_;
   std::vector<std::pair<dev_t, ino_t>> lockedFolders_;
   ReplacedFileCloser closer_;
+  NameIndex names_;
+  BackgroundNameIndex background_;
 };
 
 }  // namespace cheatfolio

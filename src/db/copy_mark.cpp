@@ -12,6 +12,7 @@
 #include "db/failure_codes.h"
 #include "db/game_record.h"
 #include "db/quoted_name.h"
+#include "db/record_batch.h"
 #include "db/system_calls.h"
 
 namespace cheatfolio {
@@ -187,16 +188,18 @@ std::vector<CopyMark> FindMarks(const std::string& realPath, const std::string& 
 
 void CarryOut(int intoFd, const CopyMark& mark, const std::string& name, const std::string& scratchName) {
   Descriptor in(OpenMarkedScratch(mark, name, scratchName));
-  Copier copier(scratchName, name);
   if (mark.what == CopyMark::What::kWholeFile) {
     // Claim the space first, so that a full disk stops the copy before a byte is changed.
     if (mark.bytes > 0 && Sys().fallocate(intoFd, FALLOC_FL_KEEP_SIZE, 0, mark.bytes) != 0) {
       StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite);
     }
-    copier.Copy(in.Get(), 0, intoFd, 0, mark.bytes);
+    Copier(scratchName, name).Copy(in.Get(), 0, intoFd, 0, mark.bytes);
     StopOnOsError(Sys().ftruncate(intoFd, mark.bytes) != 0, name, FileOp::kWrite);
   } else {
-    copier.Copy(in.Get(), 0, intoFd, mark.record * kRecordBytes, kRecordBytes);
+    // One record over its own bytes: read and written whole, with no copy buffer to fill.
+    GameRecord record;
+    ReadExactly(in.Get(), &record, kRecordSize, 0, scratchName);
+    WriteExactly(intoFd, &record, kRecordSize, mark.record * kRecordBytes, name);
   }
   Flush(intoFd, name);
   in.Close(scratchName);

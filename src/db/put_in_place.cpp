@@ -1,8 +1,6 @@
 #include "db/put_in_place.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/file_names.h"
+#include "db/helper_thread.h"
 #include "db/system_calls.h"
 
 namespace cheatfolio {
@@ -99,36 +98,37 @@ void CopyBackUnderMark(const RecordFile& gameFile, const RecordFile& scratchFile
   CopyMark mark;
   mark.what = CopyMark::What::kWholeFile;
   mark.bytes = newSize;
+  CopyUnderMark(fd, scratchFile, mark, destination, saved);
+}
+
+}  // namespace
+
+void CopyUnderMark(int intoFd, const RecordFile& scratchFile, CopyMark& mark, const Destination& destination,
+                   Saved& saved) {
+  const std::string& name = destination.name;
   mark.from = destination.scratchFolder + "/" + BaseName(scratchFile.NameOnDisk());
   mark.into = destination.target;
   bool placed = false;
   try {
-    SetMark(fd, mark, destination.markFile, name, placed);
+    SetMark(intoFd, mark, destination.markFile, name, placed);
   } catch (const FileFailure&) {
     if (placed) saved = Saved::kInScratch;
     throw;
   }
   saved = Saved::kInScratch;
-  CarryOut(fd, mark, name, scratchFile.Name());
+  CarryOut(intoFd, mark, name, scratchFile.Name());
   saved = Saved::kInPlace;
 }
-
-}  // namespace
 
 void ReplacedFileCloser::CloseLater(int fd) {
   Wait();
   if (fd < 0) return;
-  sigset_t all, before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
-    thread_ = std::thread([fd] { Sys().close(fd); });
+    thread_ = StartHelperThread([fd] { Sys().close(fd); });
   } catch (...) {
-    // No thread to be had (no memory for one, a limit on threads): the change is made all the
-    // same, and the close happens here.
+    // No thread to be had: the change is made all the same, and the close happens here.
     Sys().close(fd);
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 void ReplacedFileCloser::Wait() {

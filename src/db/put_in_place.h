@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "db/copy_mark.h"
 #include "db/file_attributes.h"
 #include "db/record_file.h"
 
@@ -60,6 +61,13 @@ class ReplacedFileCloser {
  private:
   std::thread thread_;
 };
+
+// The copy into the collection's own bytes (the open `intoFd`) from the scratch file, which holds
+// what `mark` says, flushed with its name: the mark, which this fills in with both files, made
+// durable (the commit point), the copy made and flushed, and the mark taken away. `saved` tells
+// how far it came.
+void CopyUnderMark(int intoFd, const RecordFile& scratchFile, CopyMark& mark, const Destination& destination,
+                   Saved& saved);
 
 // The scratch file is open on entry, built and flushed. Leaves gameFile closed when the new
 // collection was renamed into place (the scratch file then open on the new collection under

@@ -1,5 +1,7 @@
 #include "db/rewrite.h"
 
+#include "db/copy_mark.h"
+#include "db/durable_io.h"
 #include "db/rewrite_plan.h"
 
 namespace cheatfolio {
@@ -54,6 +56,22 @@ void ReplaceCollection(RecordFile& gameFile, RecordFile& scratchFile, const Reco
 void ReplaceRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
                      const GameRecord& record, const Rewriting& how) {
   Rewrite(gameFile, scratchFile, {.removed = position, .inserted = &record}, how);
+  CloseBothWithScratchEmpty(gameFile, scratchFile);
+}
+
+void ReplaceRecordInPlace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
+                          const GameRecord& record, const Rewriting& how) {
+  OpenRecordFile(gameFile);
+  Inspect(gameFile);  // a damaged collection is not changed, in this way or another
+  CreateRecordFile(scratchFile);
+  WriteExactly(scratchFile.Descriptor(), &record, kRecordSize, 0, scratchFile.Name());
+  Flush(scratchFile.Descriptor(), scratchFile.Name());
+  // The next run finishes the copy from the scratch file: its name must be on disk too.
+  FlushFolderOf(scratchFile.NameOnDisk(), scratchFile.Name());
+  CopyMark mark;
+  mark.what = CopyMark::What::kOneRecord;
+  mark.record = position;
+  CopyUnderMark(gameFile.Descriptor(), scratchFile, mark, how.destination, how.saved);
   CloseBothWithScratchEmpty(gameFile, scratchFile);
 }
 

@@ -40,6 +40,15 @@ void RemoveRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber 
 void ReplaceRecordAt(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
                      const GameRecord& record, const Rewriting& how);
 
+// The edit's change where the edited record comes back to its own place (NameIndex::KeepsPlace):
+// what ReplaceRecordAt gives, byte for byte, written over the record's own 4266 bytes instead of
+// the whole file. The record is made durable in the scratch file, then the mark of a copy of one
+// record to `position` (copy_mark.h), the commit point; the record is written in place and
+// flushed, and the mark taken away. A run stopped after the mark is finished by the next one.
+// Files end as after InsertInOrder.
+void ReplaceRecordInPlace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
+                          const GameRecord& record, const Rewriting& how);
+
 // Rewrites the collection as exactly the records `next` gives, in that order, whatever it held
 // before (a collection that ends in a partial record is replaced too). The records are written as
 // they come, so the source may stream them, for instance from the old collection itself, which

@@ -1,5 +1,5 @@
-// The changes the flows make to the collection: each one whole rewrite of "Game.dat" that leaves
-// it, at every instant, the complete old or the complete new collection.
+// The changes the flows make to the collection: each leaves "Game.dat", at every instant, the
+// complete old or the complete new collection (or a marked copy the next run finishes).
 #pragma once
 
 #include "core/program_state.h"
@@ -17,7 +17,8 @@ void SaveGame(ProgramState& state, GameRecord record);
 void RemoveAt(ProgramState& state, RecordNumber position);
 
 // The edit's change: what RemoveAt(position) and then SaveGame(record) would leave, in one
-// rewrite, so that the game never exists in neither form. Shows the notice as SaveGame does.
+// rewrite, so that the game never exists in neither form; where the game comes back to its own
+// place, written over its own record instead. Shows the notice as SaveGame does.
 void ReplaceAt(ProgramState& state, RecordNumber position, GameRecord record);
 
 }  // namespace cheatfolio

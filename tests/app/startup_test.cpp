@@ -11,6 +11,7 @@
 #include "app/config.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
+#include "support/faulty_calls.h"
 #include "support/fixtures.h"
 #include "support/recording.h"
 #include "support/screen_text.h"
@@ -114,6 +115,23 @@ TEST(Startup, NormalRunFromTitleToExit) {
   EXPECT_TRUE(screen.cursorVisible);
   EXPECT_EQ(1, screen.cursorColumn);
   EXPECT_EQ(1, screen.cursorRow);
+}
+
+// The pass over the collection that makes the index of names runs on a helper thread during the
+// title and the start cue: in the program's own thread the list reads only what it shows. The
+// first refill, the letter jump's one record and the refills after the letter and after Esc are
+// one read each (the list reads ahead a screen's worth); a pass over 3000 games would be a
+// hundred.
+TEST(Startup, TheNamesAreReadAwayFromTheList) {
+  ScratchFolder folder;
+  WriteGameFile("Game.dat", testing::NumberedGames(3000));
+  WriteBytes("CONFIG.GAM", "LPT1\r\n");
+  testing::FaultyCalls calls;  // outlives the run and its helper thread
+  StartupRun run;
+  run.terminal.Type("xZ").Key(keys::kEsc);
+  run.Start();
+  EXPECT_EQ(0, run.exitCode);
+  EXPECT_EQ(4, calls.Count(testing::Call::kPread));
 }
 
 TEST(Startup, ScratchFileIsEmptiedBeforeTheListOpens) {

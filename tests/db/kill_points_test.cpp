@@ -84,9 +84,11 @@ testing::Holds Recovered(const std::string& oldBytes, const std::string& newByte
 
 void KillAtEveryCall(Kind kind, RecordNumber position) {
   testing::ScratchFolder folder;
-  const GameRecord record = testing::Filled("GAME 3001", 5);  // goes in at 1501
-  testing::ForkServer children([&](int request) { return KilledRewrite(kind, position, record, request); });
   const std::vector<GameRecord> old = testing::ManyGames(kRecords);
+  // Goes in at 1501, or, for the edit in place, back at `position`.
+  const GameRecord record =
+      kind == Kind::kEditInPlace ? testing::KeepingItsPlace(old, position) : testing::Filled("GAME 3001", 5);
+  testing::ForkServer children([&](int request) { return KilledRewrite(kind, position, record, request); });
   const std::vector<GameRecord> rewritten = testing::Rewritten(kind, old, position, record);
   const std::string oldBytes = testing::CollectionBytes(old);
   const std::string newBytes = testing::CollectionBytes(rewritten);
@@ -157,6 +159,8 @@ TEST(KillPoints, Insert) { KillAtEveryCall(Kind::kInsert, 0); }
 TEST(KillPoints, Removal) { KillAtEveryCall(Kind::kRemove, 1200); }
 
 TEST(KillPoints, EditReplace) { KillAtEveryCall(Kind::kReplace, 1200); }
+
+TEST(KillPoints, EditInPlace) { KillAtEveryCall(Kind::kEditInPlace, 1200); }
 
 TEST(KillPoints, WholeCollection) { KillAtEveryCall(Kind::kWhole, 0); }
 

@@ -28,6 +28,7 @@ constexpr const char* kMarkedNote =
 
 struct Case {
   const char* what;
+  Kind kind;  // an insert, or an edit in place
   Way way;
   Call call;
   int nth;
@@ -40,29 +41,46 @@ struct Case {
 // Opening the collection makes no flush, rename or claim of room, so the numbers count those of
 // the change itself.
 const Case kCases[] = {
-    {"no room for the next scratch file", Way::kKernelCopy, Call::kOpen, 0, ENOSPC, failure::kDiskFull, false, ""},
-    {"the folder's flush after the rename", Way::kKernelCopy, Call::kFsync, 2, EIO, failure::kWriteFault, true,
-     kSavedNote},
-    {"the rename that names the next scratch file", Way::kKernelCopy, Call::kRename, 2, EIO, failure::kWriteFault,
-     true, kSavedNote},
-    {"the folder's flush after the copy beside it is renamed", Way::kThroughNeighbour, Call::kFsync, 3, EIO,
+    {"no room for the next scratch file", Kind::kInsert, Way::kKernelCopy, Call::kOpen, 0, ENOSPC, failure::kDiskFull,
+     false, ""},
+    {"the folder's flush after the rename", Kind::kInsert, Way::kKernelCopy, Call::kFsync, 2, EIO,
      failure::kWriteFault, true, kSavedNote},
-    {"the flush of the copy back, once marked", Way::kCopyBack, Call::kFsync, 4, EIO, failure::kWriteFault, false,
+    {"the rename that names the next scratch file", Kind::kInsert, Way::kKernelCopy, Call::kRename, 2, EIO,
+     failure::kWriteFault, true, kSavedNote},
+    {"the folder's flush after the copy beside it is renamed", Kind::kInsert, Way::kThroughNeighbour, Call::kFsync, 3,
+     EIO, failure::kWriteFault, true, kSavedNote},
+    {"the flush of the copy back, once marked", Kind::kInsert, Way::kCopyBack, Call::kFsync, 4, EIO,
+     failure::kWriteFault, false, kMarkedNote},
+    {"the flush of the mark itself", Kind::kInsert, Way::kCopyBack, Call::kFsync, 3, EIO, failure::kWriteFault, false,
      kMarkedNote},
-    {"the flush of the mark itself", Way::kCopyBack, Call::kFsync, 3, EIO, failure::kWriteFault, false, kMarkedNote},
-    {"the flush of the copy back, marked beside", Way::kCopyBackMarkBeside, Call::kFsync, 5, EIO, failure::kWriteFault,
-     false, kMarkedNote},
-    {"the claim of room for the copy back", Way::kCopyBack, Call::kFallocate, 1, ENOSPC, failure::kDiskFull, false,
-     ""},
+    {"the flush of the copy back, marked beside", Kind::kInsert, Way::kCopyBackMarkBeside, Call::kFsync, 5, EIO,
+     failure::kWriteFault, false, kMarkedNote},
+    {"the claim of room for the copy back", Kind::kInsert, Way::kCopyBack, Call::kFallocate, 1, ENOSPC,
+     failure::kDiskFull, false, ""},
+    // The edit in place flushes the record in the scratch file, the folder, the mark, the record
+    // written over its own bytes, and the mark's removal.
+    {"the flush of the edited record in the scratch file", Kind::kEditInPlace, Way::kKernelCopy, Call::kFsync, 1, EIO,
+     failure::kWriteFault, false, ""},
+    {"the flush of the mark of the edit in place", Kind::kEditInPlace, Way::kKernelCopy, Call::kFsync, 3, EIO,
+     failure::kWriteFault, false, kMarkedNote},
+    {"the flush of the record written in place", Kind::kEditInPlace, Way::kKernelCopy, Call::kFsync, 4, EIO,
+     failure::kWriteFault, false, kMarkedNote},
+    {"the flush of the record written in place, marked beside", Kind::kEditInPlace, Way::kCopyBackMarkBeside,
+     Call::kFsync, 5, EIO, failure::kWriteFault, false, kMarkedNote},
 };
 
 TEST(ChangeOutcome, AFailureSaysWhetherTheChangeWasMade) {
   const auto old = testing::ManyGames(30);
-  const GameRecord record = testing::Filled("GAME 0031", 5);
   const std::string oldBytes = testing::CollectionBytes(old);
-  const std::string newBytes = testing::CollectionBytes(testing::Rewritten(Kind::kInsert, old, 0, record));
+  constexpr RecordNumber kEdited = 12;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
+    const bool inPlace = c.kind == Kind::kEditInPlace;
+    const GameRecord record = inPlace ? testing::KeepingItsPlace(old, kEdited) : testing::Filled("GAME 0031", 5);
+    const RecordNumber position = inPlace ? kEdited : 0;
+    const std::string newBytes = testing::CollectionBytes(testing::Rewritten(c.kind, old, position, record));
+    // The copy the next run finishes from: the new collection, or the edited record alone.
+    const std::string copied = inPlace ? testing::CollectionBytes({record}) : newBytes;
     testing::ScratchFolder folder;
     testing::WriteBytes("Game.dat", oldBytes);
     testing::WriteBytes("Deter.pee", "");
@@ -79,7 +97,7 @@ TEST(ChangeOutcome, AFailureSaysWhetherTheChangeWasMade) {
         calls.FailNth(c.call, c.nth, c.error);
       }
       try {
-        files.Apply(Kind::kInsert, 0, record);
+        files.Apply(c.kind, position, record);
         ADD_FAILURE() << "the change did not fail";
       } catch (const FileFailure& thrown) {
         failure = thrown;
@@ -91,7 +109,7 @@ TEST(ChangeOutcome, AFailureSaysWhetherTheChangeWasMade) {
     if (c.madeAtOnce) {
       EXPECT_BYTES(newBytes, testing::ReadBytes("Game.dat"));
     } else if (made) {
-      EXPECT_BYTES(newBytes, testing::ReadBytes("Deter.pee"));  // the copy the next run finishes from
+      EXPECT_BYTES(copied, testing::ReadBytes("Deter.pee"));
     } else {
       EXPECT_BYTES(oldBytes, testing::ReadBytes("Game.dat"));
       EXPECT_EQ(0u, testing::ReadBytes("Deter.pee").size()) << "the unused copy takes room";

@@ -77,16 +77,28 @@ class PowerCut : public ::testing::TestWithParam<Way> {};
 TEST_P(PowerCut, AtEveryFlushTheNextRunFindsAWholeCollection) {
   const Way way = GetParam();
   const auto old = testing::ManyGames(300);  // more than the copy buffer holds
-  const GameRecord record = testing::Filled("GAME 0301", 5);
+  const GameRecord moving = testing::Filled("GAME 0301", 5);
   const std::string oldBytes = testing::CollectionBytes(old);
   int cuts = 0;
   int damaged = 0;
   std::size_t states = 0;
-  for (const auto& [kind, position] : {std::pair{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}, {Kind::kWhole, 0}}) {
-    SCOPED_TRACE(testing::KindName(kind));
+  struct Change {
+    Kind kind;
+    RecordNumber position;
+    // Whether the scratch file's name is on disk before the change. Start-up makes a missing
+    // one, whose name no flush has put on disk yet; the edit in place, which writes no new name,
+    // must flush it before its mark.
+    bool scratchOnDisk;
+  };
+  const Change changes[] = {{Kind::kInsert, 0, true},      {Kind::kRemove, 100, true},
+                            {Kind::kReplace, 100, true},   {Kind::kEditInPlace, 100, true},
+                            {Kind::kEditInPlace, 100, false}, {Kind::kWhole, 0, true}};
+  for (const auto& [kind, position, scratchOnDisk] : changes) {
+    SCOPED_TRACE(::testing::Message() << testing::KindName(kind) << (scratchOnDisk ? "" : ", a new scratch file"));
+    const GameRecord record = kind == Kind::kEditInPlace ? testing::KeepingItsPlace(old, position) : moving;
     testing::ScratchFolder folder;
     testing::WriteBytes("Game.dat", oldBytes);
-    testing::WriteBytes("Deter.pee", "");
+    if (scratchOnDisk) testing::WriteBytes("Deter.pee", "");
     const std::string newBytes = testing::CollectionBytes(testing::Rewritten(kind, old, position, record));
     StateKeeper keeper;
     bool saved = false;

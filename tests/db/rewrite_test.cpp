@@ -188,13 +188,14 @@ TEST(Rewrite, AMissingCollectionIsNotCreated) {
 // Larger than the copy buffer and the name reads, so that both go round more than once.
 constexpr int kManyRecords = 600;
 
-// The records behind an edited game that keeps its place stay where they were: the kernel is
+// The records behind an edited game that moves forward stay where they were: the kernel is
 // asked to copy them, and where it cannot, the buffer does.
 TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
   const auto old = ManyGames(kManyRecords);
-  const GameRecord record = Filled("GAME 0501", 5);  // takes the place of GAME 0502, record 251
+  const GameRecord record = Filled("GAME 0201", 5);  // GAME 0502, record 251, renamed: now at 101
   std::vector<GameRecord> expected = old;
-  expected[251] = record;
+  expected.erase(expected.begin() + 251);
+  expected.insert(expected.begin() + 101, record);
   for (const int error : {EXDEV, ENOSYS, EINVAL, EOPNOTSUPP, 0}) {
     SCOPED_TRACE(error);
     ScratchFolder folder;
@@ -257,6 +258,65 @@ TEST(Rewrite, BytesThatMoveByARecordAreWrittenInWholePages) {
     }
   }
   EXPECT_EQ(static_cast<off_t>(expected.size() * kRecordSize), end);
+}
+
+// An edit whose record, taken out and put in front of the first greater name, would come back to
+// its own place is written over that record alone: one write of the record into the scratch file,
+// one over its own 4266 bytes, and the collection stays the same file. Any other edit is a
+// rewrite into a new file. Either way the bytes are those of the removal and the insert.
+TEST(Rewrite, AnEditThatComesBackToItsPlaceIsWrittenOverItsOwnRecord) {
+  struct Edit {
+    const char* what;
+    std::vector<std::string> names;
+    RecordNumber position;
+    std::string newName;
+    bool inPlace;
+  };
+  const Edit edits[] = {
+      {"the name kept", {"A", "B", "C"}, 1, "B", true},
+      {"renamed between its neighbours", {"A", "C", "E"}, 1, "D", true},
+      {"renamed to the name before it", {"A", "C", "E"}, 1, "A", true},
+      {"renamed to the name after it: it goes behind that one", {"A", "C", "E"}, 1, "E", false},
+      {"renamed below the name before it", {"B", "C", "E"}, 1, "A", false},
+      {"the first renamed below the second", {"B", "C"}, 0, "A", true},
+      {"the last renamed above every name", {"A", "B"}, 1, "ZZ", true},
+      {"the only game", {"M"}, 0, "A", true},
+      {"among equal names, not the last of them", {"B", "B", "B"}, 0, "B", false},
+      {"the last of equal names", {"B", "B", "B"}, 2, "B", true},
+      {"out of order: a greater name in front", {"C", "A", "B"}, 1, "A", false},
+      {"out of order: the last renamed last", {"A", "C", "B"}, 2, "D", true},
+  };
+  SystemCalls calls = RealSystemCalls();
+  calls.pwrite = LoggedWrite;
+  calls.copy_file_range = LoggedCopy;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    ScratchFolder folder;
+    const std::vector<GameRecord> old = FilledGames(edit.names);
+    testing::WriteGameFile("Game.dat", old);
+    WriteBytes("Deter.pee", "");
+    const GameRecord record = Filled(edit.newName, 77);
+    const ino_t inodeBefore = InodeOf("Game.dat");
+    CollectionFiles files;
+    files.Open();
+    writeLog = {};
+    {
+      const ScopedSystemCalls logged(calls);
+      files.Apply(Kind::kReplace, edit.position, record);
+    }
+    EXPECT_BYTES(CollectionBytes(testing::Rewritten(Kind::kReplace, old, edit.position, record)), ReadBytes("Game.dat"));
+    EXPECT_EQ(edit.inPlace, inodeBefore == InodeOf("Game.dat"));
+    if (edit.inPlace) {
+      const std::vector<std::pair<off_t, std::size_t>> expected = {
+          {0, kRecordSize}, {edit.position * static_cast<off_t>(kRecordSize), kRecordSize}};
+      EXPECT_EQ(expected, writeLog.writes);
+      EXPECT_EQ(0, writeLog.kernelCopies);
+    }
+    EXPECT_EQ("", ReadBytes("Deter.pee"));
+    EXPECT_FALSE(files.gameFile.IsOpen());
+    EXPECT_FALSE(files.scratchFile.IsOpen());
+    EXPECT_EQ((std::set<std::string>{"Deter.pee", "Game.dat"}), testing::NamesHere());
+  }
 }
 
 // An insert copies the records in front of its place in the reads that look for it (240 records
@@ -424,11 +484,15 @@ class FailedCall : public ::testing::TestWithParam<Way> {};
 TEST_P(FailedCall, LeavesTheCollectionWhole) {
   const Way way = GetParam();
   const auto old = ManyGames(250);  // more names than one read brings in, more bytes than the buffer
-  const GameRecord record = Filled("GAME 0301", 5);
   const std::string oldBytes = CollectionBytes(old);
   ScratchFolder folder;
-  for (const Operation operation : {Operation{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}}) {
+  for (const Operation operation :
+       {Operation{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}, {Kind::kEditInPlace, 100}}) {
+    const bool inPlace = operation.kind == Kind::kEditInPlace;
+    const GameRecord record = inPlace ? testing::KeepingItsPlace(old, operation.position) : Filled("GAME 0301", 5);
     const std::string newBytes = CollectionBytes(testing::Rewritten(operation.kind, old, operation.position, record));
+    // What the scratch file holds for a marked copy to be finished from.
+    const std::string copied = inPlace ? CollectionBytes({record}) : newBytes;
     for (const Fault& fault : kFaults) {
       const bool carriesOn = fault.codes.contains(kCarriesOn);
       const bool copyBackOnly = fault.call == Call::kFtruncate || fault.call == Call::kFallocate;
@@ -466,11 +530,15 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
           EXPECT_BYTES(newBytes, ReadBytes("Game.dat"));
           // A removal copies inside the kernel without reading names or writing a record; an
           // insert moves every byte behind the new record by a record, which is no whole number
-          // of pages, so it copies nothing inside the kernel.
+          // of pages, so it copies nothing inside the kernel; an edit in place writes one record
+          // into the scratch file and then over its own bytes, and renames, copies, claims room
+          // and sets modes nowhere.
           const bool mayBeAbsent =
               (operation.kind == Kind::kRemove && way != Way::kBufferCopy &&
                (fault.call == Call::kPread || fault.call == Call::kPwrite)) ||
-              (operation.kind == Kind::kInsert && fault.call == Call::kCopyFileRange);
+              (operation.kind == Kind::kInsert && fault.call == Call::kCopyFileRange) ||
+              (inPlace && (fault.call == Call::kRename || fault.call == Call::kCopyFileRange ||
+                           fault.call == Call::kFallocate || fault.call == Call::kFchmod));
           if (!mayBeAbsent) {
             EXPECT_GT(nth, 1) << "the rewrite never made this call";
           }
@@ -493,8 +561,8 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
             EXPECT_EQ(nth, callsMade) << "a failed call was made again";
           }
           if (marked) {
-            EXPECT_TRUE(ReadBytes("Game.dat") == newBytes || ReadBytes("Deter.pee") == newBytes)
-                << "the collection is not whole, and the scratch file does not hold the new one";
+            EXPECT_TRUE(ReadBytes("Game.dat") == newBytes || ReadBytes("Deter.pee") == copied)
+                << "the collection is not whole, and the scratch file does not hold the change";
           } else {
             EXPECT_BYTES(renamed ? newBytes : oldBytes, ReadBytes("Game.dat"));
             // The copy that was never used takes no room.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace cheatfolio::testing {
 
@@ -13,10 +14,11 @@ namespace {
 std::atomic<long> toGo{0};
 std::atomic<std::size_t> minimum{0};
 std::atomic<bool> struck{false};
+std::atomic<std::thread::id> counted{};
 
 void* Allocate(std::size_t size) {
   if (toGo.load(std::memory_order_relaxed) > 0 && size >= minimum.load(std::memory_order_relaxed) &&
-      toGo.fetch_sub(1) == 1) {
+      std::this_thread::get_id() == counted.load(std::memory_order_relaxed) && toGo.fetch_sub(1) == 1) {
     struck = true;
     throw std::bad_alloc();
   }
@@ -38,6 +40,7 @@ void* AllocateOrNull(std::size_t size) noexcept {
 FailingAllocation::FailingAllocation(long nth, std::size_t least) {
   struck = false;
   minimum = least;
+  counted = std::this_thread::get_id();
   toGo = nth;
 }
 

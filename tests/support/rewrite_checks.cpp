@@ -73,14 +73,21 @@ const char* KindName(Kind kind) {
     case Kind::kInsert: return "insert";
     case Kind::kRemove: return "removal";
     case Kind::kReplace: return "edit-replace";
+    case Kind::kEditInPlace: return "edit in place";
     case Kind::kWhole: return "whole-collection merge";
   }
   return "";
 }
 
+GameRecord KeepingItsPlace(const std::vector<GameRecord>& old, RecordNumber position) {
+  // Seeds one apart give every byte another value, and ManyGames and FilledGames seed each game
+  // with its own number.
+  return Filled(std::string(old.at(static_cast<std::size_t>(position)).Name.Text()), static_cast<unsigned>(position) + 1);
+}
+
 std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, RecordNumber position,
                                   const GameRecord& record) {
-  const bool removes = kind == Kind::kRemove || kind == Kind::kReplace;
+  const bool removes = kind == Kind::kRemove || kind == Kind::kReplace || kind == Kind::kEditInPlace;
   if (removes && position >= 0 && position < static_cast<RecordNumber>(old.size())) {
     old.erase(old.begin() + position);
   }
@@ -124,7 +131,8 @@ void CollectionFiles::Apply(Kind kind, RecordNumber position, const GameRecord& 
   switch (kind) {
     case Kind::kInsert: collection.Insert(gameFile, scratchFile, record); break;
     case Kind::kRemove: collection.Remove(gameFile, scratchFile, position); break;
-    case Kind::kReplace: collection.Replace(gameFile, scratchFile, position, record); break;
+    case Kind::kReplace:
+    case Kind::kEditInPlace: collection.Replace(gameFile, scratchFile, position, record); break;
     case Kind::kWhole: collection.ReplaceAll(gameFile, scratchFile, MergeOf(record)); break;
   }
 }

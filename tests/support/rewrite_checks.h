@@ -24,13 +24,17 @@ std::vector<GameRecord> ManyGames(int count);
 std::string Describe(const std::string& bytes);
 
 // kWhole is the replacement of the whole collection by records streamed from the collection
-// itself, with the record put in its place: the collection tool's merge of one game.
-enum class Kind { kInsert, kRemove, kReplace, kWhole };
+// itself, with the record put in its place: the collection tool's merge of one game. kEditInPlace
+// is the edit's replace with a record that comes back to the game's own place, which is written
+// over the old record's bytes (KeepingItsPlace gives one).
+enum class Kind { kInsert, kRemove, kReplace, kEditInPlace, kWhole };
 const char* KindName(Kind kind);
+// The game at `position` of `old` with its name kept and every other byte changed.
+GameRecord KeepingItsPlace(const std::vector<GameRecord>& old, RecordNumber position);
 
 // What a rewrite of `old` should give, worked out on records in memory: the position (when it
 // names a record) taken out, then the record (for an insert or a replace) put in front of the
-// first greater name (kWhole: as an insert).
+// first greater name (kWhole: as an insert; kEditInPlace: as a replace).
 std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, RecordNumber position,
                                   const GameRecord& record);
 
