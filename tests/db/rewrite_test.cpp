@@ -4,10 +4,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -140,6 +142,60 @@ TEST(Rewrite, KeepsTheCollectionsModeBits) {
   EXPECT_EQ(0604u, ModeOf("Game.dat"));
   files.Apply(Kind::kRemove, 0, Filled("", 0));
   EXPECT_EQ(0604u, ModeOf("Game.dat"));
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+  return size < 0 ? std::string("(none)") : std::string(value, static_cast<std::size_t>(size));
+}
+
+// An access control list in the kernel's form: version 2, then (tag, permissions, id) entries,
+// here the owner rw, user 1234 r, the group r, the mask r, others nothing.
+std::string AccessControlList() {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);
+  const std::uint32_t entries[][3] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 1234}, {0x04, 4, 0xFFFFFFFF},
+                                      {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+// The new file takes the old one's extended attributes, its access control list among them;
+// one that may not be set is left out and the change goes on.
+TEST(Rewrite, TheCollectionsAttributesGoOverToTheNewFile) {
+  ScratchFolder folder;
+  testing::WriteGameFile("Game.dat", FilledGames({"A", "C"}));
+  const std::string acl = AccessControlList();
+  ASSERT_EQ(0, ::setxattr("Game.dat", "user.note", "kept", 4, 0));
+  if (::setxattr("Game.dat", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
+  }
+  const ino_t before = InodeOf("Game.dat");
+  {
+    CollectionFiles files;
+    files.Apply(Kind::kInsert, 0, Filled("B", 9));
+  }
+  EXPECT_NE(before, InodeOf("Game.dat")) << "not a new file";
+  EXPECT_EQ("kept", AttributeOf("Game.dat", "user.note"));
+  EXPECT_EQ(acl, AttributeOf("Game.dat", "system.posix_acl_access"));
+  EXPECT_EQ(0640u, ModeOf("Game.dat")) << "the group bits are the list's mask";
+  {
+    FaultyCalls calls;
+    calls.FailEvery(Call::kFsetxattr, EPERM);
+    CollectionFiles files;
+    EXPECT_EQ(0, FailureCode([&] { files.Apply(Kind::kRemove, 0, Filled("", 0)); }));
+  }
+  EXPECT_BYTES(CollectionBytes({Filled("B", 9), FilledGames({"A", "C"})[1]}), ReadBytes("Game.dat"));
+  EXPECT_EQ("(none)", AttributeOf("Game.dat", "user.note"));
+  EXPECT_EQ(0640u, ModeOf("Game.dat"));
 }
 
 TEST(Rewrite, ALinkedCollectionStaysALink) {
