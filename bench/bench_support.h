@@ -53,6 +53,18 @@ void FlushFile(const std::string& path);
 // it does long before a user's next change.
 void Settle(const std::string& folder);
 
+// How a program that RunProgram started ended: whether it exited with 0, and its peak resident
+// memory (ru_maxrss).
+struct Finished {
+  bool succeeded = false;
+  long peakKilobytes = 0;
+};
+
+// Runs a program with its standard output to `output`, and its standard error too where
+// `errorsToo`, and waits for it.
+Finished RunProgram(std::vector<std::string> arguments, const std::string& output = "/dev/null",
+                    bool errorsToo = false);
+
 // Runs a benchmark's main part with its output line by line, also into a pipe; a failure is
 // told on standard error and gives exit code 1.
 int RunBenchmark(int (*run)(int, char**), int argc, char** argv);

@@ -5,7 +5,6 @@
 // resident memory (ru_maxrss from wait4) against the goal of 32 MB.
 // Usage: cheatfolio_import_bench [work folder [cheatfolio-tool binary]]
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,7 +20,6 @@
 #include "bench_support.h"
 #include "db/game_record.h"
 
-extern char** environ;
 
 namespace cheatfolio::bench {
 namespace {
@@ -30,30 +28,6 @@ constexpr int kRounds = 7;
 constexpr double kMemoryGoalBytes = 32e6;
 // Game.dat, its export, the scratch file, the copy and room to spare.
 constexpr std::uint64_t kBytesNeeded = 4ull * kFullCollection * kRecordSize + (64ull << 20);
-
-struct Finished {
-  bool succeeded = false;
-  long peakKilobytes = 0;
-};
-
-// Runs a program with its standard output to `output` and waits for it.
-Finished Run(std::vector<std::string> arguments, const std::string& output = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return {};
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
-}
 
 off_t FileSize(const std::string& path) {
   struct stat info {};
@@ -74,7 +48,7 @@ int RunImportBench(int argc, char** argv) {
   const std::string copy = folder / "copy.dat";
   WriteCollection(gameDat, kFullCollection);
   const off_t size = FileSize(gameDat);
-  if (!Run({tool, "export", gameDat}, listing).succeeded) throw std::runtime_error("the export failed");
+  if (!RunProgram({tool, "export", gameDat}, listing).succeeded) throw std::runtime_error("the export failed");
   std::printf("%s import --replace of a full collection's own export (%d games, %.1f MB of JSON, %.1f MB of "
               "records), %d interleaved rounds, medians; the baseline is cp --reflink=never of Game.dat and an "
               "fsync of the copy\n",
@@ -86,14 +60,14 @@ int RunImportBench(int argc, char** argv) {
     const auto import = [&] {
       Settle(folder.Path());
       Finished finished;
-      imports.push_back(Seconds([&] { finished = Run({tool, "import", "--replace", listing, gameDat}); }));
+      imports.push_back(Seconds([&] { finished = RunProgram({tool, "import", "--replace", listing, gameDat}); }));
       if (!finished.succeeded || FileSize(gameDat) != size) throw std::runtime_error("the import failed");
       peak = std::max(peak, finished.peakKilobytes);
     };
     const auto copyFlushed = [&] {
       Settle(folder.Path());
       copies.push_back(Seconds([&] {
-        if (!Run({"cp", "--reflink=never", gameDat, copy}).succeeded) throw std::runtime_error("cp failed");
+        if (!RunProgram({"cp", "--reflink=never", gameDat, copy}).succeeded) throw std::runtime_error("cp failed");
         FlushFile(copy);
       }));
       std::remove(copy.c_str());

@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +39,6 @@
 #include "db/collection.h"
 #include "db/system_calls.h"
 
-extern char** environ;
 
 namespace cheatfolio::bench {
 namespace {
@@ -122,34 +120,21 @@ SystemCalls TimingCalls() {
 
 // ---- the baseline -------------------------------------------------------------------------------
 
-// Runs a program and waits for it; false when it could not be run or did not exit with 0.
-bool RunProgram(std::vector<std::string> arguments, const std::string& output = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return false;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// Runs a program, its standard error into `output` too, and waits for it; false when it could
+// not be run or did not exit with 0.
+bool Ran(std::vector<std::string> arguments, const std::string& output = "/dev/null") {
+  return RunProgram(std::move(arguments), output, true).succeeded;
 }
 
 void Copy(const std::string& from, const std::string& to) {
-  if (!RunProgram({"cp", "--reflink=never", from, to})) throw std::runtime_error("cp failed");
+  if (!Ran({"cp", "--reflink=never", from, to})) throw std::runtime_error("cp failed");
 }
 
 // The same copy with every byte one record further forward (the first record left out), as an
 // insert or a removal leaves the bytes behind its change, made by a plain tool in whole-page
 // writes: what moving the bytes by a record costs in itself, against the copy in place.
 void ShiftedCopy(const std::string& from, const std::string& to) {
-  if (!RunProgram({"dd", "if=" + from, "of=" + to, "bs=1M", "iflag=skip_bytes", "skip=" + std::to_string(kRecordSize),
+  if (!Ran({"dd", "if=" + from, "of=" + to, "bs=1M", "iflag=skip_bytes", "skip=" + std::to_string(kRecordSize),
                    "status=none"})) {
     throw std::runtime_error("dd failed");
   }
@@ -159,7 +144,7 @@ void ShiftedCopy(const std::string& from, const std::string& to) {
 // or why it is not known.
 std::string CpMechanism(const std::string& from, const std::string& to) {
   const std::string trace = to + ".strace";
-  const bool traced = RunProgram({"strace", "-f", "-c", "-o", trace, "-e", "trace=copy_file_range,read,write,ioctl",
+  const bool traced = Ran({"strace", "-f", "-c", "-o", trace, "-e", "trace=copy_file_range,read,write,ioctl",
                                   "cp", "--reflink=never", from, to});
   std::remove(to.c_str());
   if (!traced) return "not known (strace is not installed)";

@@ -285,8 +285,8 @@ std::vector<std::string> TakenNameProblems(RecordReader& collection, const std::
 
 // A collection of no bytes, or none at all, is the only one a plain import may make anew.
 bool HoldsBytes(const CollectionPlace& place) {
-  struct stat info {};
-  return ::stat(place.gameFile.c_str(), &info) == 0 && info.st_size > 0;
+  const RecordReader collection(place.gameFile, RecordReader::Missing::kIsEmpty);
+  return collection.Count() > 0 || collection.TrailingBytes() > 0;
 }
 
 int Refuse(const std::vector<std::string>& problems, std::ostream& err) {

@@ -9,28 +9,11 @@ CMAKE=$1
 BUILD=$2
 SOURCE=$3
 
-PASSED=0
-FAILED=0
+# shellcheck source=../support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 PREFIX=$WORK/prefix
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    PASSED=$((PASSED + 1))
-    echo "ok      $what"
-  else
-    FAILED=$((FAILED + 1))
-    echo "FAILED  $what"
-  fi
-}
-equals() {
-  [ "$1" = "$2" ] && return 0
-  printf -- '--- expected:\n%s\n--- got:\n%s\n' "$2" "$1"
-  return 1
-}
 
 # man, formatting PAGE for an 80-column terminal with all of groff's warnings; what it prints on
 # standard error goes to FILE, the page itself nowhere.
@@ -115,5 +98,4 @@ for page in "$PREFIX"/share/man/man1/*.1; do
   check "man renders $name: no warning" equals "$(cat "$WORK/$name.err")" ""
 done
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish_checks

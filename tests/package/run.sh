@@ -6,27 +6,10 @@
 set -uo pipefail
 SOURCE=$(cd "$1" && pwd)
 
-PASSED=0
-FAILED=0
+# shellcheck source=../support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    PASSED=$((PASSED + 1))
-    echo "ok      $what"
-  else
-    FAILED=$((FAILED + 1))
-    echo "FAILED  $what"
-  fi
-}
-equals() {
-  [ "$1" = "$2" ] && return 0
-  printf -- '--- expected:\n%s\n--- got:\n%s\n' "$2" "$1"
-  return 1
-}
 
 # The files of the checkout, committed or not, without the build folders or what git ignores.
 mkdir "$WORK/cheatfolio"
@@ -87,5 +70,4 @@ lintian --fail-on error --display-info "$deb" >"$WORK/lintian.log" 2>&1
 check "lintian reports no error" equals "$?" 0
 cat "$WORK/lintian.log"
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+finish_checks
