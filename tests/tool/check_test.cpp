@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,6 +135,26 @@ TEST(ToolCheck, AMarkedCopyIsFinishedFirstOrRefused) {
   EXPECT_EQ(torn, testing::ReadBytes("Game.dat"));
   EXPECT_EQ(copied, testing::ReadBytes("Deter.pee"));
   EXPECT_TRUE(testing::HasCopyMark("Game.dat"));
+}
+
+// The mark is on the real file, so a run that reaches it through another path, from another
+// folder, finishes the copy all the same, from the scratch file the mark names.
+TEST(ToolCheck, AMarkedCopyIsFinishedThroughAnyPath) {
+  const std::string old = CollectionBytes(NamedGames({"A", "B", "C"}));
+  const std::string copied = CollectionBytes(NamedGames({"A", "B", "D"}));
+  ScratchFolder folder;
+  std::filesystem::create_directories("X");
+  std::filesystem::create_directories("Y");
+  std::filesystem::current_path("X");
+  testing::LeaveAMarkedCopy(copied.substr(0, copied.size() / 2) + old.substr(copied.size() / 2), copied, false);
+  std::filesystem::current_path(folder.Path());
+  std::filesystem::create_symlink("../X/Game.dat", "Y/Game.dat");
+  const testing::ToolRun run = RunTool({"check", "Y/Game.dat"});
+  EXPECT_EQ(0, run.code) << run.err;
+  EXPECT_EQ(copied, testing::ReadBytes("X/Game.dat"));
+  EXPECT_FALSE(testing::HasCopyMark("X/Game.dat"));
+  EXPECT_EQ("", testing::ReadBytes("X/Deter.pee"));
+  EXPECT_FALSE(testing::FileExists("Y/Deter.pee"));
 }
 
 }  // namespace
