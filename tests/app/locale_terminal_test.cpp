@@ -3,6 +3,7 @@
 // own set, and a key of an 8-bit locale is its character.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -78,6 +79,17 @@ TEST(LocaleTerminal, TheCLocaleGetsTheLineDrawingSetAndNoByteAbove127) {
   EXPECT_EQ(HighBytes(run.TerminalOutput()), "");
   // The line-drawing set is switched off in the give-back too, for a frame a signal cut short.
   EXPECT_NE(run.TerminalOutput().find("\x1b(B" + std::string(testing::kGiveBack)), std::string::npos);
+}
+
+TEST(LocaleTerminal, ASignalGivesTheTerminalBackWithTheLineDrawingSetOff) {
+  ScratchFolder folder;
+  WriteCollection();
+  PtyProcess run(CHEATFOLIO_PROGRAM, folder.Path(), nullptr, {}, RLIM_INFINITY, {"LC_ALL=C"});
+  ASSERT_TRUE(run.WaitForText(kTitleTop)) << run.TerminalOutput();
+  run.ReadFor(100ms);
+  ::kill(run.Pid(), SIGTERM);
+  EXPECT_EQ(run.WaitForEnd(), -1);
+  EXPECT_TRUE(run.TerminalOutput().ends_with("\x1b(B" + std::string(testing::kGiveBack))) << run.TerminalOutput();
 }
 
 TEST(LocaleTerminal, ALatin1LocaleShowsAndTypesEAcuteAsItsByte) {
