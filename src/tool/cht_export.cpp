@@ -4,6 +4,7 @@
 
 #include "db/printout.h"
 #include "tool/cht_entities.h"
+#include "tool/cht_text.h"
 #include "tool/cht_wrap.h"
 #include "tool/field_text.h"
 
@@ -11,7 +12,6 @@ namespace cheatfolio {
 
 namespace {
 
-constexpr std::string_view kBetween = ": ";
 constexpr char kSafe = '_';
 
 bool IsContinuation(std::string_view line) { return line.starts_with(std::string(kContinuationIndent, ' ')); }
@@ -70,39 +70,58 @@ std::vector<std::string> CheatTexts(const GameRecord& game) {
   return texts;
 }
 
+// A value as the file writes it, between quotes that the front-end ends at the first quote: a
+// quote as "&quot;", and where an entity would be read in the text, every "&" as "&amp;", so
+// that reading the file gives back the same text; every other character as it is.
 std::string Escaped(const std::string& text) {
-  if (DecodeEntities(text) == text) return text;
+  const bool ampersands = DecodeEntities(text) != text;
   std::string out;
-  for (const char c : text) out += c == '&' ? std::string("&amp;") : std::string(1, c);
+  for (const char c : text) {
+    if (c == '"') {
+      out += "&quot;";
+    } else if (c == '&' && ampersands) {
+      out += "&amp;";
+    } else {
+      out += c;
+    }
+  }
   return out;
+}
+
+void AppendKey(std::string& text, const std::string& prefix, std::string_view key, std::string_view value,
+               bool quoted = true) {
+  text += prefix;
+  text += key;
+  text += quoted ? " = \"" : " = ";
+  text += value;
+  text += quoted ? "\"\n" : "\n";
 }
 
 }  // namespace
 
 std::vector<ChtCheat> CheatsOfGame(const GameRecord& game) {
   std::vector<ChtCheat> cheats;
-  for (const std::string& text : CheatTexts(game)) {
-    // Taken apart only where the two parts give the line back: neither empty, nor with a blank
-    // at the ": " (which the layout would drop).
-    const std::size_t between = text.rfind(kBetween);
-    const bool apart = between != std::string::npos && between > 0 && text[between - 1] != ' ' &&
-                       between + kBetween.size() < text.size() && text[between + kBetween.size()] != ' ';
-    if (!apart) {
-      cheats.push_back({FieldToUtf8(text), ""});
-    } else {
-      cheats.push_back({FieldToUtf8(text.substr(0, between)), FieldToUtf8(text.substr(between + kBetween.size()))});
-    }
-  }
+  for (const std::string& text : CheatTexts(game)) cheats.push_back(CheatOfPageText(FieldToUtf8(text)));
   return cheats;
 }
 
 std::string ChtTextOf(const std::vector<ChtCheat>& cheats) {
   std::string text = "cheats = " + std::to_string(cheats.size()) + "\n";
   for (std::size_t i = 0; i < cheats.size(); ++i) {
-    const std::string key = "cheat" + std::to_string(i);
-    text += "\n" + key + "_desc = \"" + Escaped(cheats[i].description) + "\"\n";
-    if (!cheats[i].code.empty()) text += key + "_code = \"" + Escaped(cheats[i].code) + "\"\n";
-    text += key + "_enable = false\n";
+    const ChtCheat& cheat = cheats[i];
+    const std::string key = "cheat" + std::to_string(i) + "_";
+    text += "\n";
+    AppendKey(text, key, "desc", Escaped(cheat.description));
+    if (!cheat.code.empty()) AppendKey(text, key, "code", Escaped(cheat.code));
+    if (HoldsAddress(cheat.address)) {
+      // Every key, as the front-end writes its own files, so that none is left to its default.
+      for (const AddressKey& address : AddressKeys()) {
+        const std::uint32_t value = cheat.address.*(address.field);
+        const bool boolean = address.name == "big_endian";
+        AppendKey(text, key, address.name, boolean ? (value != 0 ? "true" : "false") : std::to_string(value));
+      }
+    }
+    AppendKey(text, key, "enable", "false", false);
   }
   return text;
 }

@@ -78,7 +78,8 @@ TEST(ToolImportCht, OneGameFromEachFile) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(GamesIn(kGameFileName),
             (std::vector<Stored>{{"MARIO [!]", "Super Nintendo", "Lives & stars: 00C-7E8"},
-                                 {"YS L\x82GENDE (JAPAN) [T+ENG]", "Super Nintendo", "Infinite HP & MP: 7E0DBE:09+7E0DBF:09"}}));
+                                 {"YS L\x82GENDE (JAPAN) [T+ENG]", "Super Nintendo",
+                                  "Infinite HP & MP: 7E0DBE:09+7E0DBF:09 {0=00 8-bit}"}}));
   EXPECT_EQ(testing::FolderEntries(), (std::vector<std::string>{"Game.dat", "Super Nintendo"}));
 
   // --system, a bare file name (the current folder's name would be its systems), the collection
