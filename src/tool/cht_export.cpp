@@ -1,6 +1,8 @@
 #include "tool/cht_export.h"
 
 #include <algorithm>
+#include <charconv>
+#include <unordered_map>
 
 #include "db/printout.h"
 #include "tool/cht_entities.h"
@@ -124,6 +126,61 @@ std::string ChtTextOf(const std::vector<ChtCheat>& cheats) {
     AppendKey(text, key, "enable", "false", false);
   }
   return text;
+}
+
+SplitGames SplitGamesOf(const std::vector<Line78>& names) {
+  SplitGames split;
+  split.partsOf.resize(names.size());
+  split.isPart.resize(names.size(), false);
+  std::unordered_map<std::string, std::size_t> numberOf;
+  for (std::size_t i = 0; i < names.size(); ++i) numberOf.try_emplace(std::string(names[i].Text()), i);
+  // The second parts, by the text before their suffix: where a first part is looked for.
+  std::unordered_map<std::string, std::vector<std::size_t>> secondParts;  // base -> counts of parts
+  for (const Line78& name : names) {
+    const std::string_view text = name.Text();
+    const std::size_t open = text.rfind(" (2/");
+    if (open == std::string_view::npos || !text.ends_with(')')) continue;
+    const std::string_view digits = text.substr(open + 4, text.size() - open - 5);
+    std::size_t parts = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parts);
+    if (error != std::errc() || end != digits.data() + digits.size() || parts < 2 || digits.front() == '0') continue;
+    secondParts[std::string(text.substr(0, open))].push_back(parts);
+  }
+  std::vector<std::size_t> claimedBy(names.size(), names.size());  // a part's first part
+  for (std::size_t first = 0; first < names.size(); ++first) {
+    const std::string_view text = names[first].Text();
+    for (std::size_t digits = 1; digits <= 5; ++digits) {
+      const std::size_t suffix = std::string_view(" (2/)").size() + digits;
+      const auto found = secondParts.find(std::string(text.substr(0, std::min(text.size(), kLineCapacity - suffix))));
+      if (found == secondParts.end()) continue;
+      for (const std::size_t parts : found->second) {
+        if (std::to_string(parts).size() != digits) continue;
+        std::vector<std::size_t> numbers;
+        for (std::size_t part = 2; part <= parts; ++part) {
+          const auto at = numberOf.find(std::string(NameWithSuffix(names[first], PartSuffix(part, parts)).Text()));
+          if (at == numberOf.end() || at->second == first) break;
+          numbers.push_back(at->second);
+        }
+        if (numbers.size() + 1 != parts) continue;
+        split.partsOf[first] = numbers;
+      }
+    }
+    for (const std::size_t part : split.partsOf[first]) {
+      if (claimedBy[part] != names.size() && claimedBy[part] != first) {
+        split.ambiguous.emplace_back(claimedBy[part], first);
+      } else {
+        claimedBy[part] = first;
+      }
+    }
+  }
+  for (const auto& [one, other] : split.ambiguous) {
+    split.partsOf[one].clear();
+    split.partsOf[other].clear();
+  }
+  for (const auto& parts : split.partsOf) {
+    for (const std::size_t part : parts) split.isPart[part] = true;
+  }
+  return split;
 }
 
 std::string ChtFileNameOf(const Line78& name) {

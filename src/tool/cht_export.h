@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/game_record.h"
@@ -21,6 +22,19 @@ std::vector<ChtCheat> CheatsOfGame(const GameRecord& game);
 // between quotes. A quote in a text is written "&quot;", and a text in which an entity would be
 // read has its "&" written "&amp;", so that reading the file gives back the same text.
 std::string ChtTextOf(const std::vector<ChtCheat>& cheats);
+
+// How the games of a collection (their names, in file order) came from split cheat files: a
+// game "NAME" whose continuation games "NAME (2/N)" to "NAME (N/N)" (as NameWithSuffix names
+// them) are all there is the first part of one cheat file. Where two games would have the same
+// continuation games (names cut to the same text), neither is joined, and the pair is told.
+struct SplitGames {
+  // For each game, the numbers of its continuation games in order (empty: none, or it is one).
+  std::vector<std::vector<std::size_t>> partsOf;
+  std::vector<bool> isPart;
+  // Games (their numbers) whose continuation games another game would have too.
+  std::vector<std::pair<std::size_t, std::size_t>> ambiguous;
+};
+SplitGames SplitGamesOf(const std::vector<Line78>& names);
 
 // The file name of a game named `name` (without ".cht"): its text in UTF-8, with "/", NUL and
 // the control characters made "_", and a leading "." too, so that the file stays in its folder
