@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installation: installs a build into a temporary prefix and checks that exactly the programs,
-# the manual pages, the sample collection, the licence and the tool's bash completion land where
+# the manual pages, the sample collection, the licence and the programs' bash completion land where
 # the README and the pages say, that the installed programs run, and that man renders every
 # installed page without a warning.
 # Usage: run.sh CMAKE BUILD_FOLDER SOURCE_FOLDER
@@ -29,10 +29,10 @@ check "cmake --install succeeds" equals "$?" 0
 
 expected=()
 for program in "${programs[@]}"; do
-  expected+=("bin/$program" "share/man/man1/$program.1")
+  expected+=("bin/$program" "share/man/man1/$program.1" "share/bash-completion/completions/$program")
 done
 expected+=(share/cheatfolio/sample/CONFIG.GAM share/cheatfolio/sample/Game.dat share/cheatfolio/sample/games.txt
-  share/doc/cheatfolio/LICENSE share/bash-completion/completions/cheatfolio-tool)
+  share/doc/cheatfolio/LICENSE)
 check "the installed tree holds exactly the expected files" \
   equals "$(cd "$PREFIX" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)" \
   "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)"
@@ -43,8 +43,10 @@ for program in "${programs[@]}"; do
   check "the $program page has every value filled in" eval "! grep -q @ '$PREFIX/share/man/man1/$program.1'"
 done
 check "the licence is LICENSE" cmp -s "$PREFIX/share/doc/cheatfolio/LICENSE" "$SOURCE/LICENSE"
-check "the completion is the one in completion/" \
-  cmp -s "$PREFIX/share/bash-completion/completions/cheatfolio-tool" "$SOURCE/completion/cheatfolio-tool"
+for program in "${programs[@]}"; do
+  check "the completion of $program is the one in completion/" \
+    cmp -s "$PREFIX/share/bash-completion/completions/$program" "$SOURCE/completion/cheatfolio"
+done
 # The cheatfolio page names the sample's folder under the prefix the build was configured for.
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt")
 check "the cheatfolio page names the sample under the configured prefix" \
