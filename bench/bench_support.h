@@ -12,11 +12,12 @@ namespace cheatfolio::bench {
 
 inline constexpr int kFullCollection = 32767;
 
-// Game names spread over the alphabet like a real collection, in name order: "A 00000 STAR
-// LEGEND" ... "Z 32766 ...".
+// The name of game `i` (from 0) of a collection of `games`: names of two to four words, as real
+// titles are ("THE DRAGON QUEST II", "SPACE RALLY: THE LOST LEVELS"), in name order, no two alike.
 std::string GameName(int i, int games);
 
-// Writes `games` such games, each with its company, type and systems and a line on each page.
+// Writes `games` such games, each with its company, type and systems and full pages, as real
+// collections hold them: 25 code lines and 25 description lines of 30 to 78 characters.
 void WriteCollection(const std::string& path, int games);
 
 // A fresh folder inside `parent`, removed with everything in it when the object goes.

@@ -100,8 +100,11 @@ void ReportKeys(const std::string& small, const std::string& full) {
 // the pass that makes the index of names.
 void ReportLookups(const std::string& full) {
   const Line78 lastName = MakeLine(GameName(kFullCollection - 1, kFullCollection));
-  // Just before the last game: the picker opens on it.
-  const Line78 missing = MakeLine(GameName(kFullCollection - 2, kFullCollection) + " II");
+  // Just before the last game (its name with the last character one lower, an ending no name
+  // has): the picker opens on it.
+  std::string beforeLast = GameName(kFullCollection - 1, kFullCollection);
+  --beforeLast.back();
+  const Line78 missing = MakeLine(beforeLast);
   std::vector<double> read, passRead, pass, jump, find, pick, search;
   SecondsToReadWhole(full);  // warm the cache
   for (int round = 0; round < kRounds; ++round) {
