@@ -168,6 +168,42 @@ void Settle(const std::string& folder) {
   ::usleep(250000);
 }
 
+namespace sqlite {
+
+namespace {
+constexpr const char* kShell = "sqlite3";
+}  // namespace
+
+std::vector<std::string> Import(const std::string& db, const std::string& json) {
+  const std::string lines = "(SELECT group_concat(l.value, char(10)) FROM json_each(g.value, '$.%s') AS l)";
+  std::string codes = lines, description = lines;
+  codes.replace(codes.find("%s"), 2, "codes");
+  description.replace(description.find("%s"), 2, "description");
+  return {kShell, db,
+          "PRAGMA synchronous=FULL; BEGIN;"
+          " CREATE TABLE games(name TEXT, company TEXT, type TEXT, systems TEXT, codes TEXT, description TEXT);"
+          " INSERT INTO games SELECT g.value->>'name', g.value->>'company', g.value->>'type', g.value->>'systems', " +
+              codes + ", " + description + " FROM json_each(readfile('" + json + "')) AS g;" +
+              " CREATE INDEX games_name ON games(name); COMMIT;"};
+}
+
+std::vector<std::string> Search(const std::string& db, const std::string& text) {
+  std::string where;
+  for (const char* column : {"name", "company", "type", "systems", "codes", "description"}) {
+    where += where.empty() ? " WHERE " : " OR ";
+    where += std::string(column) + " LIKE '%" + text + "%'";
+  }
+  return {kShell, db, "SELECT count(*) FROM games" + where + ";"};
+}
+
+std::vector<std::string> Dump(const std::string& db) { return {kShell, db, ".dump"}; }
+
+std::vector<std::string> Nothing(const std::string& db) { return {kShell, db, "SELECT 1;"}; }
+
+bool Available() { return RunProgram({kShell, ":memory:", "SELECT 1;"}).succeeded; }
+
+}  // namespace sqlite
+
 int RunBenchmark(int (*run)(int, char**), int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {

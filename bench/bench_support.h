@@ -66,6 +66,26 @@ struct Finished {
 Finished RunProgram(std::vector<std::string> arguments, const std::string& output = "/dev/null",
                     bool errorsToo = false);
 
+// The SQLite peer, through Debian's sqlite3 shell: the same games in one table
+// games(name, company, type, systems, codes, description) with an index on name, each page as
+// its lines joined by line ends, written with synchronous=FULL. Each gives the shell's command
+// line (RunProgram's arguments).
+namespace sqlite {
+// Makes the database `db` (which must not exist) from the JSON listing `json` in one transaction,
+// reading the listing with the shell's readfile and SQLite's own JSON functions; the index is
+// made after the rows, inside the transaction, SQLite's quickest way.
+std::vector<std::string> Import(const std::string& db, const std::string& json);
+// Counts the games that hold `text` (no quote in it) in any of the six columns, with LIKE, which
+// folds a to z as the list's search does.
+std::vector<std::string> Search(const std::string& db, const std::string& text);
+// The database as SQL text (.dump).
+std::vector<std::string> Dump(const std::string& db);
+// The shell started on the database for nothing (SELECT 1): what every figure above includes.
+std::vector<std::string> Nothing(const std::string& db);
+// Whether the shell is there; without it the peer's figures are left out.
+bool Available();
+}  // namespace sqlite
+
 // Runs a benchmark's main part with its output line by line, also into a pipe; a failure is
 // told on standard error and gives exit code 1.
 int RunBenchmark(int (*run)(int, char**), int argc, char** argv);
