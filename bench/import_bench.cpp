@@ -1,5 +1,8 @@
 // What `cheatfolio-tool import --replace` and `export` cost on a full collection of 32767 games
-// with full pages, fed the collection's own export, beside the SQLite peer doing the same with
+// with full pages, fed the collection's own export (and the same listing with its games in a
+// shuffled order, a fixed seed: its time against the sorted listing's, against the goal of 1.2
+// times, shows that the records are read back from the import's spool as cheaply in any order),
+// beside the SQLite peer doing the same with
 // the same games (the sqlite3 shell: the listing read in one transaction into one table with an
 // index on the names, synchronous=FULL; the export as .dump) and beside the floor: for the
 // import, `cp --reflink=never` of Game.dat followed by an fsync of the copy (the plainest way to
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -35,6 +39,8 @@ namespace {
 
 constexpr int kRounds = 7;
 constexpr double kMemoryGoalBytes = 32e6;
+constexpr double kShuffledGoal = 1.2;
+constexpr unsigned kShuffleSeed = 23;
 // Game.dat, its export, the scratch file, the copies, the SQLite database and its dump, and
 // room to spare.
 constexpr std::uint64_t kBytesNeeded = 8ull * kFullCollection * kRecordSize + (64ull << 20);
@@ -45,6 +51,33 @@ off_t FileSize(const std::string& path) {
 }
 
 void Remove(const std::string& path) { std::remove(path.c_str()); }
+
+// The listing `sorted` (as export writes it: "[", each game an object whose first line starts
+// with "  {", separated by ",\n", then "]") written to `shuffled` with its games in a random
+// order. Strings in the listing have their line ends escaped, so "\n  {" starts a game.
+void WriteShuffled(const std::string& sorted, const std::string& shuffled) {
+  std::ifstream in(sorted, std::ios::binary);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  const std::string separator = ",\n  {";
+  const std::size_t first = text.find("\n  {");
+  const std::size_t last = text.rfind("\n]");
+  if (first == std::string::npos || last == std::string::npos) throw std::runtime_error("the listing has no games");
+  std::vector<std::string> games;
+  for (std::size_t at = first + 1; at < last;) {
+    std::size_t end = text.find(separator, at);
+    if (end == std::string::npos || end > last) end = last;
+    games.push_back(text.substr(at, end - at));
+    at = end + 2;  // past ",\n"
+  }
+  std::shuffle(games.begin(), games.end(), std::mt19937(kShuffleSeed));
+  std::ofstream out(shuffled, std::ios::binary);
+  out << "[\n";
+  for (std::size_t i = 0; i < games.size(); ++i) out << (i == 0 ? "" : ",\n") << games[i];
+  out << "\n]\n";
+  if (!out.flush()) throw std::runtime_error("could not write the shuffled listing");
+}
 
 // One kind of work timed in every round, with the peak memory of its program.
 struct Step {
@@ -152,12 +185,14 @@ int RunImportBench(int argc, char** argv) {
   const WorkFolder folder(parent, "cheatfolio-import-bench");
   const std::string gameDat = folder / "Game.dat";
   const std::string listing = folder / "games.json";
+  const std::string shuffledListing = folder / "shuffled.json";
   const std::string copy = folder / "copy.dat";
   const std::string exported = folder / "exported.json";
   const std::string database = folder / "games.sqlite";
   WriteCollection(gameDat, kFullCollection);
   const off_t size = FileSize(gameDat);
   if (!RunProgram({tool, "export", gameDat}, listing).succeeded) throw std::runtime_error("the export failed");
+  WriteShuffled(listing, shuffledListing);
   const bool peer = sqlite::Available();
   std::printf("%s on a full collection (%d games, full pages, %.1f MB of records, %.1f MB of JSON), %d interleaved "
               "rounds, medians\n",
@@ -172,6 +207,10 @@ int RunImportBench(int argc, char** argv) {
   std::vector<Step> imports = {
       {"import --replace",
        [&] { return checked(RunProgram({tool, "import", "--replace", listing, gameDat}), FileSize(gameDat) == size); }},
+      {"import --replace, shuffled",
+       [&] {
+         return checked(RunProgram({tool, "import", "--replace", shuffledListing, gameDat}), FileSize(gameDat) == size);
+       }},
       {"cp + fsync",
        [&] {
          Finished finished = RunProgram({"cp", "--reflink=never", gameDat, copy});
@@ -207,7 +246,13 @@ int RunImportBench(int argc, char** argv) {
   Report(Named(imports, "import --replace"), sqliteImport, Named(imports, "cp + fsync"));
   if (peer) Report(*sqliteImport, nullptr, Named(imports, "cp + fsync"));
   std::printf("  %-36s %9.1f ms\n", "cp + fsync", Median(Named(imports, "cp + fsync").seconds) * 1e3);
-  const long peak = Named(imports, "import --replace").peak;
+  const double sorted = Median(Named(imports, "import --replace").seconds);
+  const Step& shuffled = Named(imports, "import --replace, shuffled");
+  const double shuffledRatio = Median(shuffled.seconds) / sorted;
+  std::printf("  %-36s %9.1f ms %7.2f x the sorted listing (goal <= %.1f x: %s); peak %ld KB\n", shuffled.what,
+              Median(shuffled.seconds) * 1e3, shuffledRatio, kShuffledGoal,
+              shuffledRatio <= kShuffledGoal ? "met" : "MISSED", shuffled.peak);
+  const long peak = std::max(Named(imports, "import --replace").peak, shuffled.peak);
   const double peakBytes = static_cast<double>(peak) * 1024;
   std::printf("  import's peak resident memory %ld KB = %.1f MB (goal <= %.0f MB: %s)\n", peak, peakBytes / 1e6,
               kMemoryGoalBytes / 1e6, peakBytes <= kMemoryGoalBytes ? "met" : "MISSED");

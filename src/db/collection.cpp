@@ -91,7 +91,10 @@ void Collection::LetGo() {
 }
 
 void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
-                      const SystemCallSeam& calls, std::source_location where) {
+                      const SystemCallSeam& calls, std::size_t copyBufferBytes, std::source_location where) {
+  if (copyBufferBytes == 0 || copyBufferBytes % kPageBytes != 0) {
+    throw std::invalid_argument("a copy buffer that is no whole number of pages");
+  }
   LetGo();
   calls_ = &calls;
   const UsingSystemCalls inUse(calls);
@@ -102,6 +105,7 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
     destination_.scratchFolder = RealPathOf(scratchFolder, scratchFolder);
     destination_.nextScratch = InFolder(scratchFolder, std::string(kScratchFileName) + kNextScratchSuffix);
     destination_.markFile = ExistingNameFor(InFolder(scratchFolder, std::string(kScratchFileName) + kCopyMarkFileSuffix));
+    destination_.copyBufferBytes = copyBufferBytes;
     LockFolderOf(destination_.target, true);
     LockFolderOf(destination_.scratchFolder + "/", false);
     RefuseUnlessRegular();
@@ -150,7 +154,7 @@ void Collection::FinishMarkedCopies() {
       LockFolderOf(mark.into, true);
       Descriptor file(Sys().open(mark.into.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
       StopOnOsError(file.Get() < 0, into, FileOp::kOpen);
-      CarryOut(file.Get(), mark, into, from);
+      CarryOut(file.Get(), mark, into, from, destination_.copyBufferBytes);
       file.Close(into);
     } catch (FileFailure& failure) {
       failure.AddNote("An earlier run stopped while it copied a change into " + QuotedName(into) + " from " +

@@ -9,6 +9,7 @@
 // its sentence, that the change was made.
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <source_location>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "db/background_index.h"
 #include "db/collection_lock.h"
+#include "db/durable_io.h"
 #include "db/game_record.h"
 #include "db/name_index.h"
 #include "db/put_in_place.h"
@@ -42,9 +44,10 @@ class Collection {
   // the failure rule: another run holds the collection (access denied), the collection is not a
   // regular file (access denied), a marked copy cannot be finished. The collection makes its
   // system calls through `calls` from then on, and so do the record files it opens and the
-  // helper threads it starts (system_calls.h): `calls` outlives the collection.
+  // helper threads it starts (system_calls.h): `calls` outlives the collection. A copy that the
+  // kernel does not make goes through a buffer of `copyBufferBytes`, a whole number of pages.
   void Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
-            const SystemCallSeam& calls = CurrentSystemCalls(),
+            const SystemCallSeam& calls = CurrentSystemCalls(), std::size_t copyBufferBytes = kCopyBufferBytes,
             std::source_location where = std::source_location::current());
   bool IsOpen() const { return open_; }
   // The collection's real file, absolute.
