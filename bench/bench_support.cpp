@@ -214,6 +214,27 @@ int RunBenchmark(int (*run)(int, char**), int argc, char** argv) {
   }
 }
 
+void InChildProcess(const std::function<void()>& work) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start a child process");
+  if (pid == 0) {
+    int code = 0;
+    try {
+      work();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "benchmark stopped: %s\n", error.what());
+      code = 1;
+    }
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the child process failed");
+}
+
 Finished RunProgram(std::vector<std::string> arguments, const std::string& output, bool errorsToo) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -61,6 +61,11 @@ struct Finished {
   long peakKilobytes = 0;
 };
 
+// Runs `work` in a child process of its own and waits for it. A program started here counts the
+// peak memory of this process in its own ru_maxrss (posix_spawn starts it in this process's
+// memory), so work that takes much memory, such as shuffling a whole listing, is done there.
+void InChildProcess(const std::function<void()>& work);
+
 // Runs a program with its standard output to `output`, and its standard error too where
 // `errorsToo`, and waits for it.
 Finished RunProgram(std::vector<std::string> arguments, const std::string& output = "/dev/null",

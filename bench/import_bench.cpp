@@ -192,7 +192,7 @@ int RunImportBench(int argc, char** argv) {
   WriteCollection(gameDat, kFullCollection);
   const off_t size = FileSize(gameDat);
   if (!RunProgram({tool, "export", gameDat}, listing).succeeded) throw std::runtime_error("the export failed");
-  WriteShuffled(listing, shuffledListing);
+  InChildProcess([&] { WriteShuffled(listing, shuffledListing); });
   const bool peer = sqlite::Available();
   std::printf("%s on a full collection (%d games, full pages, %.1f MB of records, %.1f MB of JSON), %d interleaved "
               "rounds, medians\n",
