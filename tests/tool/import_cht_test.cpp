@@ -175,15 +175,45 @@ TEST(ToolImportCht, FilesLeftOut) {
   EXPECT_TRUE(ReadBytes(kGameFileName).substr(0, kRecordSize) == collection);
 }
 
+// A list of files read with CR LF line ends; a line holding a NUL, a file that cannot be
+// opened, and a FIFO, a folder or a device among the files (refused at once, never waited on)
+// are told and skipped, the good files imported, with exit status 1; --strict writes nothing.
+TEST(ToolImportCht, ListsAndFilesThatCannotBeRead) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, NamedGames({"DOOM"}));
+  const std::string collection = ReadBytes(kGameFileName);
+  WriteCht("a/quake.cht", {{"God", "god"}});
+  WriteCht("a/heretic.cht", {{"God", "quicken"}});
+  ASSERT_EQ(::mkfifo("a/pipe.cht", 0600), 0);
+  std::filesystem::create_directories("a/folder.cht");
+  WriteBytes("list", std::string("a/quake.cht\r\na/pipe.cht\r\na/folder.cht\r\n/dev/null\r\na/mis\0sing.cht\r\n"
+                                 "a/missing.cht\r\n\r\na/heretic.cht\r\n", 98));
+  const std::string told =
+      "cheatfolio-tool: line 5 of \"list\" holds a NUL byte, which no file name can hold, and is skipped (-0 reads a "
+      "list whose names end in NUL, as find -print0 writes it).\n"
+      "cheatfolio-tool: \"a/pipe.cht\" is a FIFO, not a cheat file; it is not imported.\n"
+      "cheatfolio-tool: \"a/folder.cht\" is a folder, not a cheat file; it is not imported.\n"
+      "cheatfolio-tool: \"/dev/null\" is a device, not a cheat file; it is not imported.\n"
+      "cheatfolio-tool: \"a/missing.cht\" cannot be opened (No such file or directory); it is not imported.\n";
+  ToolRun run = RunTool({"import-cht", "--strict", "--files-from", "list"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, told + "cheatfolio-tool: nothing was imported, as --strict asks when a file is not imported.\n");
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+  run = RunTool({"import-cht", "--files-from", "-"}, ReadBytes("list"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, std::string(told).replace(told.find("\"list\""), 6, "\"standard input\"") +
+                         "Imported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"DOOM", "PC", ""},
+                                                         {"HERETIC", "a", "God: quicken"},
+                                                         {"QUAKE", "a", "God: god"}}));
+}
+
 TEST(ToolImportCht, FailuresWriteNothing) {
   ScratchFolder folder;
   WriteGameFile(kGameFileName, NamedGames({"DOOM"}));
   const std::string collection = ReadBytes(kGameFileName);
   WriteCht("a/quake.cht", {{"God", "god"}});
-  ToolRun run = RunTool({"import-cht", "a/quake.cht", "a/missing.cht"});
-  EXPECT_EQ(run.code, 3);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"a/missing.cht\": No such file or directory.\n");
+  ToolRun run;
   {
     CollectionLock lock;
     LockCollection(lock, ".");
