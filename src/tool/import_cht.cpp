@@ -325,7 +325,8 @@ class ChtImport {
         const Line78 name = NameWithSuffixIn(wanted, tag, room);
         if (ClashOf(index, name).clash != Clash::kNone) continue;
         candidate.named.push_back(Quoted(candidate.file) + ": the name " + NameOf(wanted) +
-                                  " cannot be told from another game's once cut to 78 characters; imported as " +
+                                  " cannot be told from another game's within 78 characters, continuation games' names "
+                                  "included; imported as " +
                                   NameOf(name) + ".");
         return name;
       }
