@@ -76,6 +76,8 @@ int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostr
 // The whole content of a file other than the collection (a JSON listing, a cheat file). A failure
 // ends the command through the failure rule.
 std::string ReadWholeFile(const std::string& path);
+// The rest of the open file `fd` (named `path` in a failure).
+std::string ReadToEnd(int fd, const std::string& path);
 
 // The collection held for a command that reads it: opened (collection.h) at construction, so
 // that cheatfolio refuses to start on it meanwhile, a running cheatfolio makes the construction
