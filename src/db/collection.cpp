@@ -76,14 +76,28 @@ void EmptyQuietly(const std::string& path) {
 
 }  // namespace
 
-void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
-                      std::source_location where) {
+Collection::~Collection() { LetGo(); }
+
+// What an opening left behind, through the calls it was made with: its helper threads and its
+// locks.
+void Collection::LetGo() {
+  const UsingSystemCalls use(Calls());
   closer_.Wait();
   background_.Stop();
   names_.Forget();
   open_ = false;
   locks_.clear();
   lockedFolders_.clear();
+}
+
+void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
+                      const SystemCallSeam& calls, std::size_t copyBufferBytes, std::source_location where) {
+  if (copyBufferBytes == 0 || copyBufferBytes % kPageBytes != 0) {
+    throw std::invalid_argument("a copy buffer that is no whole number of pages");
+  }
+  LetGo();
+  calls_ = &calls;
+  const UsingSystemCalls inUse(calls);
   try {
     destination_.name = ExistingNameFor(gameFile);
     destination_.target = ResolvedCollection(destination_.name);
@@ -91,6 +105,7 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
     destination_.scratchFolder = RealPathOf(scratchFolder, scratchFolder);
     destination_.nextScratch = InFolder(scratchFolder, std::string(kScratchFileName) + kNextScratchSuffix);
     destination_.markFile = ExistingNameFor(InFolder(scratchFolder, std::string(kScratchFileName) + kCopyMarkFileSuffix));
+    destination_.copyBufferBytes = copyBufferBytes;
     LockFolderOf(destination_.target, true);
     LockFolderOf(destination_.scratchFolder + "/", false);
     RefuseUnlessRegular();
@@ -139,7 +154,7 @@ void Collection::FinishMarkedCopies() {
       LockFolderOf(mark.into, true);
       Descriptor file(Sys().open(mark.into.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
       StopOnOsError(file.Get() < 0, into, FileOp::kOpen);
-      CarryOut(file.Get(), mark, into, from);
+      CarryOut(file.Get(), mark, into, from, destination_.copyBufferBytes);
       file.Close(into);
     } catch (FileFailure& failure) {
       failure.AddNote("An earlier run stopped while it copied a change into " + QuotedName(into) + " from " +
@@ -160,6 +175,7 @@ void Collection::RemoveLeftovers() const {
 template <typename Step>
 void Collection::RunChange(RecordFile& scratchFile, Step step) {
   if (!open_) throw std::logic_error("a change of a collection that was not opened");
+  const UsingSystemCalls use(Calls());
   closer_.Wait();
   Saved saved = Saved::kNo;
   const Rewriting how{destination_, closer_, saved};
@@ -268,6 +284,7 @@ void Collection::ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const
 }
 
 const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
+  const UsingSystemCalls use(Calls());
   background_.Finish(names_);
   struct stat info {};
   StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
@@ -277,6 +294,7 @@ const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
 
 void Collection::IndexInBackground() {
   if (!open_) throw std::logic_error("the names of a collection that was not opened");
+  const UsingSystemCalls use(Calls());
   background_.Start(destination_.target, destination_.name);
 }
 

@@ -18,6 +18,7 @@
 //   into LENGTH:PATH             (the collection's real file)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -67,6 +68,7 @@ std::vector<CopyMark> FindMarks(const std::string& realPath, const std::string& 
 
 // Copies what the mark says from its scratch file into the real file (open for writing as
 // `intoFd`), puts it on disk, and takes the mark away. The scratch file is left as it is.
-void CarryOut(int intoFd, const CopyMark& mark, const std::string& name, const std::string& scratchName);
+void CarryOut(int intoFd, const CopyMark& mark, const std::string& name, const std::string& scratchName,
+              std::size_t copyBufferBytes);
 
 }  // namespace cheatfolio

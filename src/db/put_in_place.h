@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "db/copy_mark.h"
+#include "db/durable_io.h"
 #include "db/file_attributes.h"
 #include "db/record_file.h"
 
@@ -39,6 +40,7 @@ struct Destination {
   std::string scratchFolder;  // absolute
   std::string nextScratch;    // the name the next, empty scratch file is made under
   std::string markFile;       // the mark's file beside the scratch file, where attributes fail
+  std::size_t copyBufferBytes = kCopyBufferBytes;  // the buffer of a copy that the kernel does not make
 };
 
 // The last close of a replaced collection file. Once the new collection has taken its place (and
