@@ -53,14 +53,19 @@ RecordReader::~RecordReader() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-bool RecordReader::Next(GameRecord& record) {
-  if (next_ >= Count()) return false;
+const GameRecord* RecordReader::NextInPlace() {
+  if (next_ >= Count()) return nullptr;
   if (!batch_.Holds(next_)) {
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(kBatchRecords, Count() - next_));
     batch_.Read(fd_, next_, count, name_);
   }
-  std::memcpy(&record, &batch_.At(next_), kRecordSize);
-  ++next_;
+  return &batch_.At(next_++);
+}
+
+bool RecordReader::Next(GameRecord& record) {
+  const GameRecord* next = NextInPlace();
+  if (next == nullptr) return false;
+  std::memcpy(&record, next, kRecordSize);
   return true;
 }
 

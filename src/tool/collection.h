@@ -45,6 +45,9 @@ class RecordReader {
   std::int64_t TrailingBytes() const { return size_ % static_cast<std::int64_t>(kRecordSize); }
   // The next whole record; false after the last one (a partial record is never given).
   bool Next(GameRecord& record);
+  // The same where it lies in the reader's batch, without a copy, until the next call; none after
+  // the last one.
+  const GameRecord* NextInPlace();
   // Ends through the failure rule, as a read of it would, when the file ends in a partial record.
   void RequireWholeRecords() const;
   // Starts again at the first record.
