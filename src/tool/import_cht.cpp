@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <istream>
@@ -85,6 +86,10 @@ Line78 NameWithSuffixIn(const Line78& base, std::string_view suffix, std::size_t
   return MakeLine(name);
 }
 
+// A file as a report names it: whole, unless it is longer than any path can be (a line of a list
+// that names no file), then its first characters.
+std::string FileNamed(const std::string& file) { return file.size() < PATH_MAX ? Quoted(file) : QuotedStart(file); }
+
 // The name of the folder that holds `file`, the current folder for a bare file name.
 std::string HoldingFolderName(const std::string& file) {
   std::error_code error;
@@ -109,7 +114,7 @@ std::vector<std::string> PathsOf(const std::string& list, bool nullSeparated, co
     start = end + 1;
     if (!nullSeparated && path.ends_with('\r')) path.pop_back();
     if (!nullSeparated && path.find('\0') != std::string::npos) {
-      problems.push_back("line " + std::to_string(line) + " of " + Quoted(listName) +
+      problems.push_back("line " + std::to_string(line) + " of " + FileNamed(listName) +
                          " holds a NUL byte, which no file name can hold, and is skipped (-0 reads a list whose "
                          "names end in NUL, as find -print0 writes it).");
       continue;
@@ -178,7 +183,7 @@ class ChtImport {
     for (const Candidate& candidate : candidates_) {
       if (!candidate.refusal.empty()) Report(candidate.refusal);
       const Line78& name = candidate.name.Empty() && !candidate.parts.empty() ? candidate.parts.front().name : candidate.name;
-      const std::string about = Quoted(candidate.file) + " (game " + NameOf(name) + "): ";
+      const std::string about = FileNamed(candidate.file) + " (game " + NameOf(name) + "): ";
       for (const std::string& sentence : candidate.about) Report(about + sentence);
       for (const std::string& sentence : candidate.named) Report(sentence);
       if (written && !candidate.name.Empty() && !candidate.overflow.empty()) Report(about + candidate.overflow);
@@ -218,19 +223,19 @@ class ChtImport {
     std::string why;
     const std::optional<std::string> text = ReadCheatFile(file, why);
     if (!text) {
-      candidate.refusal = Quoted(file) + " " + why + "; it is not imported.";
+      candidate.refusal = FileNamed(file) + " " + why + "; it is not imported.";
       refused_ = true;
       return;
     }
     const ChtFile cht = ReadChtText(*text);
     if (cht.badLine != 0) {
-      candidate.refusal = Quoted(file) + ", line " + std::to_string(cht.badLine) + ": " + cht.problem +
+      candidate.refusal = FileNamed(file) + ", line " + std::to_string(cht.badLine) + ": " + cht.problem +
                           "; the file is not imported.";
       refused_ = true;
       return;
     }
     if (cht.cheats.empty()) {
-      candidate.refusal = Quoted(file) + ": the file holds no cheat; it is not imported.";
+      candidate.refusal = FileNamed(file) + ": the file holds no cheat; it is not imported.";
       refused_ = true;
       return;
     }
@@ -324,7 +329,7 @@ class ChtImport {
         tag += std::to_string(number);
         const Line78 name = NameWithSuffixIn(wanted, tag, room);
         if (ClashOf(index, name).clash != Clash::kNone) continue;
-        candidate.named.push_back(Quoted(candidate.file) + ": the name " + NameOf(wanted) +
+        candidate.named.push_back(FileNamed(candidate.file) + ": the name " + NameOf(wanted) +
                                   " cannot be told from another game's within 78 characters, continuation games' names "
                                   "included; imported as " +
                                   NameOf(name) + ".");
@@ -333,7 +338,7 @@ class ChtImport {
     }
     const bool inCollection = collectionNames_.contains(std::string(found.name.Text()));
     const std::string where = inCollection ? " is in the collection already" : " comes from another file of this import too";
-    const std::string taken = Quoted(candidate.file) + ": a game named " + NameOf(found.name) + where;
+    const std::string taken = FileNamed(candidate.file) + ": a game named " + NameOf(found.name) + where;
     if (!options_.rename || clash == Clash::kCut) {
       candidate.named.push_back(taken + "; not imported (" + std::to_string(candidate.cheats) +
                                 (candidate.cheats == 1 ? " cheat" : " cheats") + ").");

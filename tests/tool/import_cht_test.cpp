@@ -220,6 +220,11 @@ TEST(ToolImportCht, ListsAndFilesThatCannotBeRead) {
   EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"DOOM", "PC", ""},
                                                          {"HERETIC", "a", "God: quicken"},
                                                          {"QUAKE", "a", "God: god"}}));
+  // A line longer than any path is quoted by its first 80 characters.
+  run = RunTool({"import-cht", "--files-from", "-"}, std::string(100000, 'x') + ".cht\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "cheatfolio-tool: \"" + std::string(80, 'x') +
+                         "\u2026\" cannot be opened (File name too long); it is not imported.\n");
 }
 
 TEST(ToolImportCht, FailuresWriteNothing) {
