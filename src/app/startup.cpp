@@ -59,6 +59,7 @@ int RunCheatfolio(ProgramState& state) {
   ReadConfig(state);
   BindFile(state.ScratchFile, kScratchFileName);
   BindFile(state.GameFile, kGameFileName);
+  state.collection.AdoptScratch(state.ScratchFile);
   CreateRecordFile(state.ScratchFile);
   StartScreen(console);
   BrowseGames(state);
