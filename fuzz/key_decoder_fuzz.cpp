@@ -11,7 +11,8 @@
 // - say how long held bytes wait only in its two waits, or no limit;
 // - hold nothing after a quiet time of its longest wait, except the start of a UTF-8 character
 //   in a UTF-8 locale, which waits for its remaining bytes however long they take;
-// - hand on Ctrl-Break for Ctrl-C alone, and only keys a PC keyboard has.
+// - hand on Ctrl-Break for Ctrl-C alone (the byte 3, or the keyboard protocol's sequence, which
+//   ends in u), and only keys a PC keyboard has.
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ void CheckKeys(const std::vector<KeyEvent>& keys, std::size_t ctrlCs) {
     if (key.kind == KeyEvent::Kind::kChar) Check(key.code != 3 && key.code != 0, "no character 0 or 3");
     if (key.kind == KeyEvent::Kind::kExtended) Check(key.code != 0, "an extended key has a scan code");
   }
-  Check(breaks <= ctrlCs, "every break comes from a Ctrl-C byte");
+  Check(breaks <= ctrlCs, "every break comes from a Ctrl-C byte or the protocol's Ctrl-C");
 }
 
 void CheckWait(const KeyDecoder& decoder) {
@@ -93,7 +94,7 @@ void TestOneInput(std::string_view input) {
       }
     }
     steps.back().bytes += static_cast<char>(byte);
-    ctrlCs += byte == 3;
+    ctrlCs += byte == 3 || byte == 'u';
   }
   const std::vector<KeyEvent> inPieces = Run(encoding, steps, false);
   CheckKeys(inPieces, ctrlCs);

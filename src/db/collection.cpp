@@ -45,8 +45,12 @@ void RemoveLeftover(const std::string& path) {
 
 }  // namespace
 
-void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
-                      std::source_location where) {
+Collection::~Collection() { LetGo(); }
+
+// What an opening left behind, through the calls it was made with: its helper threads and its
+// locks.
+void Collection::LetGo() {
+  const UsingSystemCalls use(Calls());
   closer_.Wait();
   background_.Stop();
   names_.Forget();
@@ -55,6 +59,16 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
   locks_.clear();
   lockedFolders_.clear();
   notices_.clear();
+}
+
+void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
+                      const SystemCallSeam& calls, std::size_t copyBufferBytes, std::source_location where) {
+  if (copyBufferBytes == 0 || copyBufferBytes % kPageBytes != 0) {
+    throw std::invalid_argument("a copy buffer that is no whole number of pages");
+  }
+  LetGo();
+  calls_ = &calls;
+  const UsingSystemCalls inUse(calls);
   try {
     destination_.name = ExistingNameFor(gameFile);
     real_ = ResolveFile(destination_.name);
@@ -64,13 +78,15 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
     destination_.scratchFolder = RealPathOf(scratchFolder, scratchFolder);
     destination_.nextScratch = InFolder(scratchFolder, std::string(kScratchFileName) + kNextScratchSuffix);
     destination_.markFile = ExistingNameFor(InFolder(scratchFolder, std::string(kScratchFileName) + kCopyMarkFileSuffix));
+    destination_.copyBufferBytes = copyBufferBytes;
     LockFolderOf(destination_.target, true);
     LockFolderOf(destination_.scratchFolder + "/", false);
     RefuseUnlessRegular();
     LockRealFile();
     if (use == Use::kChange) RefuseAnotherUsersScratch();
     const RecoveryPlace place{destination_.name, real_, scratchName_,
-                              destination_.scratchFolder + "/" + BaseName(scratchName_), destination_.markFile};
+                              destination_.scratchFolder + "/" + BaseName(scratchName_), destination_.markFile,
+                              copyBufferBytes};
     if (use == Use::kClearMarks) {
       for (std::string& cleared : ClearMarks(place, notices_)) notices_.push_back(std::move(cleared));
     } else {
@@ -151,6 +167,7 @@ void Collection::RemoveLeftovers() const {
 template <typename Step>
 void Collection::RunChange(RecordFile& scratchFile, Step step) {
   if (!open_) throw std::logic_error("a change of a collection that was not opened");
+  const UsingSystemCalls use(Calls());
   closer_.Wait();
   AdoptScratch(scratchFile);
   Saved saved = Saved::kNo;
@@ -260,6 +277,7 @@ void Collection::ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const
 }
 
 const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
+  const UsingSystemCalls use(Calls());
   background_.Finish(names_);
   struct stat info {};
   StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
@@ -269,6 +287,7 @@ const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
 
 void Collection::IndexInBackground() {
   if (!open_) throw std::logic_error("the names of a collection that was not opened");
+  const UsingSystemCalls use(Calls());
   background_.Start(destination_.target, destination_.name);
 }
 

@@ -207,13 +207,13 @@ void ClearMark(int intoFd, const CopyMark& mark, const std::string& name) {
 }
 
 void CarryOut(int intoFd, int scratchFd, const CopyMark& mark, const std::string& name,
-              const std::string& scratchName) {
+              const std::string& scratchName, std::size_t copyBufferBytes) {
   if (mark.what == CopyMark::What::kWholeFile) {
     // Claim the space first, so that a full disk stops the copy before a byte is changed.
     if (mark.bytes > 0 && Sys().fallocate(intoFd, FALLOC_FL_KEEP_SIZE, 0, mark.bytes) != 0) {
       StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite);
     }
-    Copier(scratchName, name).Copy(scratchFd, 0, intoFd, 0, mark.bytes);
+    Copier(scratchName, name, copyBufferBytes).Copy(scratchFd, 0, intoFd, 0, mark.bytes);
     StopOnOsError(Sys().ftruncate(intoFd, mark.bytes) != 0, name, FileOp::kWrite);
   } else {
     // One record over its own bytes: read and written whole, with no copy buffer to fill.

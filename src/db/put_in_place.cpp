@@ -112,7 +112,7 @@ bool ReplaceThroughNeighbour(RecordFile& gameFile, const RecordFile& scratchFile
   if (out.Get() < 0 && CannotMoveThere(errno)) return false;
   StopOnOsError(out.Get() < 0, name, FileOp::kCreate);
   RemoveUnlessKept unused(neighbour);
-  Copier(scratchFile.Name(), name).Copy(scratchFile.Descriptor(), 0, out.Get(), 0, newSize);
+  Copier(scratchFile.Name(), name, destination.copyBufferBytes).Copy(scratchFile.Descriptor(), 0, out.Get(), 0, newSize);
   TakeAttributes(gameFile.Descriptor(), out.Get(), old, name);
   Flush(out.Get(), name);
   CollectionLock next;
@@ -166,7 +166,7 @@ void CopyUnderMark(int intoFd, const RecordFile& scratchFile, CopyMark& mark, co
     throw;
   }
   saved = Saved::kInScratch;
-  CarryOut(intoFd, scratchFile.Descriptor(), mark, name, scratchFile.Name());
+  CarryOut(intoFd, scratchFile.Descriptor(), mark, name, scratchFile.Name(), destination.copyBufferBytes);
   saved = Saved::kInPlace;
 }
 

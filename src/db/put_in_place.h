@@ -21,6 +21,7 @@
 
 #include "db/collection_lock.h"
 #include "db/copy_mark.h"
+#include "db/durable_io.h"
 #include "db/file_attributes.h"
 #include "db/record_file.h"
 
@@ -43,6 +44,7 @@ struct Destination {
   // The lock on the real file (collection_lock.h): a new file that takes its place is locked
   // before it does, and its lock then takes this one's place. None where nothing holds one.
   CollectionLock* fileLock = nullptr;
+  std::size_t copyBufferBytes = kCopyBufferBytes;  // the buffer of a copy that the kernel does not make
 };
 
 // The last close of a replaced collection file. Once the new collection has taken its place (and

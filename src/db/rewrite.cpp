@@ -19,7 +19,7 @@ void Rewrite(RecordFile& gameFile, RecordFile& scratchFile, Change change, const
   const RecordNumber count = old.size / kRecordBytes;
   if (change.removed < 0 || change.removed >= count) change.removed = kNoRecord;
   if (change.removed == kNoRecord && change.inserted == nullptr) return;
-  const off_t newSize = BuildScratch(gameFile, scratchFile, old, change);
+  const off_t newSize = BuildScratch(gameFile, scratchFile, old, change, how.destination.copyBufferBytes);
   PutInPlace(gameFile, scratchFile, old, newSize, how.destination, how.closer, how.saved);
 }
 

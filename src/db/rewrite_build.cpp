@@ -61,7 +61,8 @@ void FinishScratch(const RecordFile& gameFile, const RecordFile& scratchFile, co
 
 // An insert finds its place by copying the records in front of it; the rest is copied inside
 // the kernel where it can be.
-off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change) {
+off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change,
+                   std::size_t copyBufferBytes) {
   CreateRecordFile(scratchFile);
   const int out = scratchFile.Descriptor();
   const RecordNumber count = old.size / kRecordBytes;
@@ -70,7 +71,7 @@ off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile&
     change.insertBefore = CopyUpToPlace(gameFile, scratchFile, count, change, change.inserted->Name, at);
   }
   const off_t copiedUpTo = change.inserted != nullptr ? change.insertBefore * kRecordBytes : 0;
-  Copier copier(gameFile.Name(), scratchFile.Name());
+  Copier copier(gameFile.Name(), scratchFile.Name(), copyBufferBytes);
   for (const Piece& piece : PlanPieces(count, change)) {
     if (!piece.newRecord && piece.from < copiedUpTo) continue;
     if (piece.newRecord) {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 
 #include "db/file_attributes.h"
@@ -19,7 +20,8 @@ namespace cheatfolio {
 using RecordSource = std::function<bool(GameRecord& next)>;
 
 // The new collection's length in bytes.
-off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change);
+off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change,
+                   std::size_t copyBufferBytes);
 off_t BuildScratchFrom(const RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old,
                        const RecordSource& next);
 

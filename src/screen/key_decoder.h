@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screen/terminal.h"
@@ -53,16 +54,29 @@ inline constexpr std::size_t kLongestSequence = 512;
 // kWait: the bytes so far could still grow into a longer key, so none is taken yet; they wait
 // `waitMilliseconds` for the next byte, or without limit (kNoTimeLimit) where only a byte can
 // settle them. Once the wait has run out they are taken as they stand.
+//
+// Two of the terminal's replies are swallowed like any other, and also told (`reply`): the
+// keyboard protocol's flags and the device attributes, the answers to the questions the real
+// terminal asks at start.
+enum class TerminalReply : std::uint8_t {
+  kNone,
+  kKeyboardFlags,     // CSI ? flags u: the terminal speaks the keyboard protocol
+  kDeviceAttributes,  // CSI ? ... c: every terminal's answer to CSI c
+};
+
 struct KeyStep {
   enum class Kind : std::uint8_t { kWait, kKey, kSwallowed };
   Kind kind = Kind::kWait;
   std::size_t length = 0;  // the bytes taken; none for a wait
   KeyEvent key{};          // of kKey
   int waitMilliseconds = kNoTimeLimit;  // of kWait
+  TerminalReply reply = TerminalReply::kNone;  // of kSwallowed
 
   static constexpr KeyStep Wait(int milliseconds) { return {Kind::kWait, 0, {}, milliseconds}; }
   static constexpr KeyStep Key(std::size_t length, KeyEvent key) { return {Kind::kKey, length, key, kNoTimeLimit}; }
-  static constexpr KeyStep Swallowed(std::size_t length) { return {Kind::kSwallowed, length, {}, kNoTimeLimit}; }
+  static constexpr KeyStep Swallowed(std::size_t length, TerminalReply reply = TerminalReply::kNone) {
+    return {Kind::kSwallowed, length, {}, kNoTimeLimit, reply};
+  }
   // The key where there is one, otherwise swallowed.
   static constexpr KeyStep Taken(std::size_t length, std::optional<KeyEvent> key) {
     return key ? Key(length, *key) : Swallowed(length);
@@ -91,11 +105,14 @@ class KeyDecoder {
   int WaitMilliseconds() const;
   // True while bytes are held that a following byte could still complete.
   bool Waiting() const { return !held_.empty(); }
+  // The terminal's replies among the bytes decoded since the last call, in the order they came.
+  std::vector<TerminalReply> TakeReplies() { return std::exchange(replies_, {}); }
 
  private:
   std::vector<KeyEvent> Decode(int quietMilliseconds);
   KeyEncoding encoding_;
   std::string held_;
+  std::vector<TerminalReply> replies_;
 };
 
 }  // namespace cheatfolio

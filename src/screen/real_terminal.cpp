@@ -50,6 +50,9 @@ std::unique_ptr<RealTerminal> RealTerminal::Open() {
   signalState.fd = fd;
   signalState.saved = saved;
   signalState.wakeWrite = wake[1];
+  signalState.keysPushed = 0;
+  signalState.keysWanted = 0;
+  PrepareTerminalStrings();
   return std::unique_ptr<RealTerminal>(new RealTerminal(
       fd, wake[0], ColourModeFor(Environment("TERM"), Environment("COLORTERM")), EncodingOfLocale()));
 }
@@ -72,7 +75,7 @@ void RealTerminal::TakeOver() {
     }
     signalState.active = 1;
   }
-  WriteFully(fd_, kTakeOver);
+  WriteFully(fd_, std::string(kTakeOver) + std::string(kAskKeyboardProtocol));
   signalState.resized = 1;  // the first look at the size
   TakeResize();
 }
@@ -121,10 +124,52 @@ void RealTerminal::Present(const ScreenImage& screen) {
 
 void RealTerminal::Bell() { WriteFully(fd_, "\a"); }
 
-bool RealTerminal::BreakRequested() { return signalState.breakRequested != 0; }
+// With the keyboard protocol pushed, Ctrl-C raises no SIGINT but comes as a key: whatever the
+// terminal has sent is read (and held for the key loop) to see whether it is among it.
+bool RealTerminal::BreakRequested() {
+  if (signalState.keysPushed && !signalState.breakRequested) {
+    pollfd watched{fd_, POLLIN, 0};
+    if (::poll(&watched, 1, 0) == 1) ReadAvailable();
+  }
+  return signalState.breakRequested != 0;
+}
+
+void RealTerminal::BeginOutsideWait() {
+  ++outsideWaits_;
+  PushKeysAsWanted();
+}
+
+// Once an exception is ending the program, the give-back comes next: nothing is pushed again.
+void RealTerminal::EndOutsideWait(bool ending) {
+  --outsideWaits_;
+  if (!ending) PushKeysAsWanted();
+}
+
+void RealTerminal::TakeReplies() {
+  for (const TerminalReply reply : decoder_.TakeReplies()) {
+    if (keyProtocol_ != KeyProtocol::kAsked) continue;
+    // The flags' answer comes before that to the device attributes, which ends the asking.
+    keyProtocol_ = reply == TerminalReply::kKeyboardFlags ? KeyProtocol::kSpoken : KeyProtocol::kNotSpoken;
+  }
+  PushKeysAsWanted();
+}
+
+void RealTerminal::PushKeysAsWanted() {
+  if (signalState.breakRequested) return;  // the program ends: the give-back pops what is pushed
+  const bool wanted = keyProtocol_ == KeyProtocol::kSpoken && outsideWaits_ == 0;
+  if (wanted == (signalState.keysPushed != 0)) return;
+  // The give-back must know what the terminal has: no signal comes between the bytes and the flag.
+  const SignalsHeldBack ending(SignalsHeldBack::Kind::kEnding);
+  const SignalsHeldBack jobControl(SignalsHeldBack::Kind::kJobControl);
+  WriteFully(fd_, wanted ? kPushKeyboardProtocol : kPopKeyboardProtocol);
+  signalState.keysPushed = wanted ? 1 : 0;
+  signalState.keysWanted = signalState.keysPushed;
+}
 
 void RealTerminal::Queue(const std::vector<KeyEvent>& keys, bool behindNotice) {
   for (const KeyEvent& key : keys) {
+    // Ctrl-Break ends the program at the next key read or write, before the keys typed ahead.
+    if (key.kind == KeyEvent::Kind::kBreak) signalState.breakRequested = 1;
     // Keys typed while the too-small notice hides the screen would act unseen; Ctrl-Break still
     // ends the program.
     if (!behindNotice || key.kind == KeyEvent::Kind::kBreak) keys_.push_back(key);
@@ -152,6 +197,7 @@ int RealTerminal::QuietMilliseconds() const {
 
 KeyEvent RealTerminal::ReadKey() {
   for (;;) {
+    TakeReplies();
     if (!keys_.empty()) {
       const KeyEvent key = keys_.front();
       keys_.pop_front();

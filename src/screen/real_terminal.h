@@ -32,6 +32,8 @@ class RealTerminal : public Terminal {
   bool BreakRequested() override;
   void Bell() override;
   void Forget() override { renderer_.Invalidate(); }
+  void BeginOutsideWait() override;
+  void EndOutsideWait(bool ending) override;
 
   // Gives the terminal back: leaves the alternate screen, shows the cursor, resets colours, the
   // scrolling region, autowrap and the Alt setting, restores the modes and the signal handlers.
@@ -46,6 +48,10 @@ class RealTerminal : public Terminal {
   void ReadAvailable();
   void Queue(const std::vector<KeyEvent>& keys, bool behindNotice);
   int QuietMilliseconds() const;  // since the last byte came
+  // What the terminal answered to the questions asked at start.
+  void TakeReplies();
+  // Pushes the keyboard protocol onto the terminal, or pops it, as the program now wants it.
+  void PushKeysAsWanted();
 
   int fd_;
   int wakeRead_;  // the read end of the pipe the signal handlers wake the key loop through
@@ -56,6 +62,10 @@ class RealTerminal : public Terminal {
   bool heldBehindNotice_ = false;  // the decoder holds bytes read while the notice showed
   std::deque<KeyEvent> keys_;
   std::optional<ScreenImage> last_;  // the last screen presented, to draw again after a resize
+  // Whether the terminal speaks the keyboard protocol: asked at start, and known once it answers.
+  enum class KeyProtocol { kAsked, kSpoken, kNotSpoken };
+  KeyProtocol keyProtocol_ = KeyProtocol::kAsked;
+  int outsideWaits_ = 0;  // nested
   bool restored_ = false;
 };
 

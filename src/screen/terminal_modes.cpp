@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 #include "screen/signal_state.h"
 
@@ -33,15 +34,39 @@ termios RawModes(const termios& saved, bool interruptSignals) {
 // the middle gives it back again whole.
 void GiveBack() {
   if (!signalState.active) return;
-  WriteFully(signalState.fd, kGiveBack);
+  WriteFully(signalState.fd, signalState.strings.giveBack[signalState.keysPushed != 0 ? 1 : 0].View());
+  signalState.keysPushed = 0;
   ::tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
   signalState.active = 0;
 }
 
 void TakeAgain() {
   ::tcsetattr(signalState.fd, TCSANOW, &signalState.raw);
-  WriteFully(signalState.fd, kTakeOver);
+  const bool push = signalState.keysWanted != 0;
+  WriteFully(signalState.fd, signalState.strings.takeAgain[push ? 1 : 0].View());
+  signalState.keysPushed = push ? 1 : 0;
   signalState.active = 1;
+}
+
+namespace {
+
+void Fill(FixedBytes& fixed, std::initializer_list<std::string_view> parts) {
+  fixed.size = 0;
+  for (const std::string_view part : parts) {
+    fixed.size += part.copy(fixed.bytes.data() + fixed.size, fixed.bytes.size() - fixed.size);
+  }
+}
+
+}  // namespace
+
+void PrepareTerminalStrings() {
+  // The protocol is pushed onto the alternate screen, which keeps a stack of its own, so it is
+  // popped before the terminal's own screen comes back.
+  TerminalStrings& strings = signalState.strings;
+  Fill(strings.takeAgain[0], {kTakeOver});
+  Fill(strings.takeAgain[1], {kTakeOver, kPushKeyboardProtocol});
+  Fill(strings.giveBack[0], {kGiveBack});
+  Fill(strings.giveBack[1], {kPopKeyboardProtocol, kGiveBack});
 }
 
 void WriteFully(int fd, std::string_view bytes) {

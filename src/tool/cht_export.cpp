@@ -1,9 +1,12 @@
 #include "tool/cht_export.h"
 
 #include <algorithm>
+#include <charconv>
+#include <unordered_map>
 
 #include "db/printout.h"
 #include "tool/cht_entities.h"
+#include "tool/cht_text.h"
 #include "tool/cht_wrap.h"
 #include "tool/field_text.h"
 
@@ -11,7 +14,6 @@ namespace cheatfolio {
 
 namespace {
 
-constexpr std::string_view kBetween = ": ";
 constexpr char kSafe = '_';
 
 bool IsContinuation(std::string_view line) { return line.starts_with(std::string(kContinuationIndent, ' ')); }
@@ -70,41 +72,115 @@ std::vector<std::string> CheatTexts(const GameRecord& game) {
   return texts;
 }
 
+// A value as the file writes it, between quotes that the front-end ends at the first quote: a
+// quote as "&quot;", and where an entity would be read in the text, every "&" as "&amp;", so
+// that reading the file gives back the same text; every other character as it is.
 std::string Escaped(const std::string& text) {
-  if (DecodeEntities(text) == text) return text;
+  const bool ampersands = DecodeEntities(text) != text;
   std::string out;
-  for (const char c : text) out += c == '&' ? std::string("&amp;") : std::string(1, c);
+  for (const char c : text) {
+    if (c == '"') {
+      out += "&quot;";
+    } else if (c == '&' && ampersands) {
+      out += "&amp;";
+    } else {
+      out += c;
+    }
+  }
   return out;
+}
+
+void AppendKey(std::string& text, const std::string& prefix, std::string_view key, std::string_view value,
+               bool quoted = true) {
+  text += prefix;
+  text += key;
+  text += quoted ? " = \"" : " = ";
+  text += value;
+  text += quoted ? "\"\n" : "\n";
 }
 
 }  // namespace
 
 std::vector<ChtCheat> CheatsOfGame(const GameRecord& game) {
   std::vector<ChtCheat> cheats;
-  for (const std::string& text : CheatTexts(game)) {
-    // Taken apart only where the two parts give the line back: neither empty, nor with a blank
-    // at the ": " (which the layout would drop).
-    const std::size_t between = text.rfind(kBetween);
-    const bool apart = between != std::string::npos && between > 0 && text[between - 1] != ' ' &&
-                       between + kBetween.size() < text.size() && text[between + kBetween.size()] != ' ';
-    if (!apart) {
-      cheats.push_back({FieldToUtf8(text), ""});
-    } else {
-      cheats.push_back({FieldToUtf8(text.substr(0, between)), FieldToUtf8(text.substr(between + kBetween.size()))});
-    }
-  }
+  for (const std::string& text : CheatTexts(game)) cheats.push_back(CheatOfPageText(FieldToUtf8(text)));
   return cheats;
 }
 
 std::string ChtTextOf(const std::vector<ChtCheat>& cheats) {
   std::string text = "cheats = " + std::to_string(cheats.size()) + "\n";
   for (std::size_t i = 0; i < cheats.size(); ++i) {
-    const std::string key = "cheat" + std::to_string(i);
-    text += "\n" + key + "_desc = \"" + Escaped(cheats[i].description) + "\"\n";
-    if (!cheats[i].code.empty()) text += key + "_code = \"" + Escaped(cheats[i].code) + "\"\n";
-    text += key + "_enable = false\n";
+    const ChtCheat& cheat = cheats[i];
+    const std::string key = "cheat" + std::to_string(i) + "_";
+    text += "\n";
+    AppendKey(text, key, "desc", Escaped(cheat.description));
+    if (!cheat.code.empty()) AppendKey(text, key, "code", Escaped(cheat.code));
+    if (HoldsAddress(cheat.address)) {
+      // Every key, as the front-end writes its own files, so that none is left to its default.
+      for (const AddressKey& address : AddressKeys()) {
+        const std::uint32_t value = cheat.address.*(address.field);
+        const bool boolean = address.name == "big_endian";
+        AppendKey(text, key, address.name, boolean ? (value != 0 ? "true" : "false") : std::to_string(value));
+      }
+    }
+    AppendKey(text, key, "enable", "false", false);
   }
   return text;
+}
+
+SplitGames SplitGamesOf(const std::vector<Line78>& names) {
+  SplitGames split;
+  split.partsOf.resize(names.size());
+  split.isPart.resize(names.size(), false);
+  std::unordered_map<std::string, std::size_t> numberOf;
+  for (std::size_t i = 0; i < names.size(); ++i) numberOf.try_emplace(std::string(names[i].Text()), i);
+  // The second parts, by the text before their suffix: where a first part is looked for.
+  std::unordered_map<std::string, std::vector<std::size_t>> secondParts;  // base -> counts of parts
+  for (const Line78& name : names) {
+    const std::string_view text = name.Text();
+    const std::size_t open = text.rfind(" (2/");
+    if (open == std::string_view::npos || !text.ends_with(')')) continue;
+    const std::string_view digits = text.substr(open + 4, text.size() - open - 5);
+    std::size_t parts = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parts);
+    if (error != std::errc() || end != digits.data() + digits.size() || parts < 2 || digits.front() == '0') continue;
+    secondParts[std::string(text.substr(0, open))].push_back(parts);
+  }
+  std::vector<std::size_t> claimedBy(names.size(), names.size());  // a part's first part
+  for (std::size_t first = 0; first < names.size(); ++first) {
+    const std::string_view text = names[first].Text();
+    for (std::size_t digits = 1; digits <= 5; ++digits) {
+      const std::size_t suffix = std::string_view(" (2/)").size() + digits;
+      const auto found = secondParts.find(std::string(text.substr(0, std::min(text.size(), kLineCapacity - suffix))));
+      if (found == secondParts.end()) continue;
+      for (const std::size_t parts : found->second) {
+        if (std::to_string(parts).size() != digits) continue;
+        std::vector<std::size_t> numbers;
+        for (std::size_t part = 2; part <= parts; ++part) {
+          const auto at = numberOf.find(std::string(NameWithSuffix(names[first], PartSuffix(part, parts)).Text()));
+          if (at == numberOf.end() || at->second == first) break;
+          numbers.push_back(at->second);
+        }
+        if (numbers.size() + 1 != parts) continue;
+        split.partsOf[first] = numbers;
+      }
+    }
+    for (const std::size_t part : split.partsOf[first]) {
+      if (claimedBy[part] != names.size() && claimedBy[part] != first) {
+        split.ambiguous.emplace_back(claimedBy[part], first);
+      } else {
+        claimedBy[part] = first;
+      }
+    }
+  }
+  for (const auto& [one, other] : split.ambiguous) {
+    split.partsOf[one].clear();
+    split.partsOf[other].clear();
+  }
+  for (const auto& parts : split.partsOf) {
+    for (const std::size_t part : parts) split.isPart[part] = true;
+  }
+  return split;
 }
 
 std::string ChtFileNameOf(const Line78& name) {

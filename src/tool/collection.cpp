@@ -65,6 +65,14 @@ bool RecordReader::Next(GameRecord& record) {
   return true;
 }
 
+void RecordReader::ReadAt(std::int64_t index, GameRecord& record) {
+  if (batch_.Holds(index)) {
+    std::memcpy(&record, &batch_.At(index), kRecordSize);
+    return;
+  }
+  ReadExactly(fd_, &record, kRecordSize, static_cast<off_t>(index * static_cast<std::int64_t>(kRecordSize)), name_);
+}
+
 void RecordReader::RequireWholeRecords() const {
   if (TrailingBytes() != 0) StopOnFileError(failure::kDamagedFile, name_, FileOp::kRead);
 }

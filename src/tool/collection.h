@@ -49,6 +49,9 @@ class RecordReader {
   void RequireWholeRecords() const;
   // Starts again at the first record.
   void Rewind() { next_ = 0; }
+  // The record numbered `index` (counted from 0, below Count()), read on its own; the next one
+  // that Next gives stays the same.
+  void ReadAt(std::int64_t index, GameRecord& record);
 
  private:
   std::string name_;

@@ -242,6 +242,21 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+std::string QuotedStart(std::string_view text) {
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < text.size(); ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;  // inside a character
+    if (characters == kMostQuotedCharacters) break;
+    ++characters;
+  }
+  if (end == text.size()) return Quoted(text);
+  std::string quoted = "\"";
+  quoted += EscapedName(text.substr(0, end));
+  quoted += "\u2026\"";
+  return quoted;
+}
+
 namespace {
 
 int RunCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

@@ -36,7 +36,8 @@ echo "--- the package's contents:"
 dpkg-deb -c "$deb" | awk '{print $1, $6}'
 expected=(
   usr/bin/cheatfolio usr/bin/cheatfolio-tool usr/bin/prnsetup
-  usr/share/bash-completion/completions/cheatfolio-tool
+  usr/share/bash-completion/completions/cheatfolio usr/share/bash-completion/completions/cheatfolio-tool
+  usr/share/bash-completion/completions/prnsetup
   usr/share/cheatfolio/sample/CONFIG.GAM usr/share/cheatfolio/sample/Game.dat
   usr/share/cheatfolio/sample/games.txt
   usr/share/doc/cheatfolio/changelog.gz usr/share/doc/cheatfolio/copyright

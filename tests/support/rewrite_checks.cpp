@@ -119,12 +119,14 @@ void PlanWay(FaultyCalls& calls, Way way) {
 
 std::string WayTestName(const ::testing::TestParamInfo<Way>& param) { return WayName(param.param); }
 
-CollectionFiles::CollectionFiles() {
+CollectionFiles::CollectionFiles(std::size_t bufferBytes) : copyBufferBytes(bufferBytes) {
   BindFile(scratchFile, "Deter.pee");
   BindFile(gameFile, "Game.dat");
 }
 
-void CollectionFiles::Open() { collection.Open("Game.dat", ".", cheatfolio::Collection::Use::kChange); }
+void CollectionFiles::Open() {
+  collection.Open("Game.dat", ".", cheatfolio::Collection::Use::kChange, CurrentSystemCalls(), copyBufferBytes);
+}
 
 void CollectionFiles::Apply(Kind kind, RecordNumber position, const GameRecord& record) {
   if (!collection.IsOpen()) Open();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "db/game_record.h"
 #include "db/record_file.h"
 #include "db/collection.h"
+#include "db/durable_io.h"
 
 namespace cheatfolio::testing {
 
@@ -53,12 +55,14 @@ void PlanWay(FaultyCalls& calls, Way way);
 std::string WayTestName(const ::testing::TestParamInfo<Way>& param);
 
 // "Game.dat" and "Deter.pee" in the current folder, and the collection they make, opened as a
-// run opens it (which finishes a marked copy) when it is first changed or by Open.
+// run opens it (which finishes a marked copy) when it is first changed or by Open, with the
+// copy buffer given.
 struct CollectionFiles {
   RecordFile gameFile;
   RecordFile scratchFile;
   cheatfolio::Collection collection;
-  CollectionFiles();
+  std::size_t copyBufferBytes;
+  explicit CollectionFiles(std::size_t bufferBytes = kCopyBufferBytes);
   void Open();
   void Apply(Kind kind, RecordNumber position, const GameRecord& record);
 

@@ -76,10 +76,8 @@ TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
   const std::vector<ChtCheat> back = CheatsOfGame(game.parts.front());
   ASSERT_EQ(back.size(), cheats.size());
   for (std::size_t i = 0; i < cheats.size(); ++i) {
-    // A code alone has no ": " to tell it by: it comes back as a description, the same line.
-    const bool codeAlone = cheats[i].description.empty();
-    EXPECT_EQ(back[i].description, codeAlone ? cheats[i].code : cheats[i].description) << i;
-    EXPECT_EQ(back[i].code, codeAlone ? "" : cheats[i].code) << i;
+    EXPECT_EQ(back[i].description, cheats[i].description) << i;
+    EXPECT_EQ(back[i].code, cheats[i].code) << i;
   }
 }
 

@@ -78,7 +78,8 @@ TEST(ToolImportCht, OneGameFromEachFile) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(GamesIn(kGameFileName),
             (std::vector<Stored>{{"MARIO [!]", "Super Nintendo", "Lives & stars: 00C-7E8"},
-                                 {"YS L\x82GENDE (JAPAN) [T+ENG]", "Super Nintendo", "Infinite HP & MP: 7E0DBE:09+7E0DBF:09"}}));
+                                 {"YS L\x82GENDE (JAPAN) [T+ENG]", "Super Nintendo",
+                                  "Infinite HP & MP: 7E0DBE:09+7E0DBF:09 {0=00 8-bit}"}}));
   EXPECT_EQ(testing::FolderEntries(), (std::vector<std::string>{"Game.dat", "Super Nintendo"}));
 
   // --system, a bare file name (the current folder's name would be its systems), the collection
@@ -88,7 +89,7 @@ TEST(ToolImportCht, OneGameFromEachFile) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(GamesIn(kGameFileName)[0], (Stored{"CONTRA", "NES", "30 lives: UUDDLRLRBA"}));
   const std::string here = std::filesystem::current_path().filename().string();
-  WriteCht("gradius.cht", {});
+  WriteCht("gradius.cht", {{"Options", "1"}});
   ASSERT_EQ(RunTool({"import-cht", "gradius.cht"}).code, 0);
   EXPECT_EQ(GamesIn(kGameFileName)[1].systems, here.substr(0, kLineCapacity));
 }
@@ -119,22 +120,23 @@ TEST(ToolImportCht, ReportsWhatDidNotFitAndWhatBecameAQuestionMark) {
             "\"Cheat number 57\"; \"Cheat number 58\"; \"Cheat number 59\"; \"Cheat number 60\".\n" + replaced);
 
   // --split: nothing is lost, and only what the pages cannot take is told. A game that is not
-  // written is told no overflow.
+  // written is told no overflow; a continuation game's name that is taken keeps its whole file
+  // out, with its cheats counted.
   std::filesystem::remove(kGameFileName);
   WriteGameFile(kGameFileName, NamedGames({"BIG (2/2)"}));
   const ToolRun split = RunTool({"import-cht", "--split", "PC/big.cht"});
   EXPECT_EQ(split.err,
-            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG (2/2)\" is in the collection already; not imported.\n"
-            "Imported 1 game into \"Game.dat\".\n");
-  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG", "PC", "Cheat number 1: CODE1"},
-                                                         {"BIG (2/2)", "PC", ""}}));
+            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG (2/2)\" is in the collection already; not imported "
+            "(60 cheats).\n");
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG (2/2)", "PC", ""}}));
   std::filesystem::remove(kGameFileName);
   EXPECT_EQ(RunTool({"import-cht", "--split", "PC/big.cht"}).code, 0);
   EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG", "PC", "Cheat number 1: CODE1"},
                                                          {"BIG (2/2)", "PC", "Cheat number 51: CODE51"}}));
   WriteGameFile(kGameFileName, NamedGames({"BIG"}));
   EXPECT_EQ(RunTool({"import-cht", "--split", "PC/big.cht"}).err,
-            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG\" is in the collection already; not imported.\n");
+            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG\" is in the collection already; not imported "
+            "(60 cheats).\n");
 }
 
 // A file that cannot be read is told and left out, and so is a game whose name is taken; the
@@ -151,8 +153,8 @@ TEST(ToolImportCht, FilesLeftOut) {
   const std::vector<std::string> args = {"import-cht", "a/doom.cht", "a/quake.cht", "b/Quake.cht", "a/bad.cht",
                                          "a/heretic.cht"};
   const std::string told =
-      "cheatfolio-tool: \"a/doom.cht\": a game named \"DOOM\" is in the collection already; not imported.\n"
-      "cheatfolio-tool: \"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported.\n"
+      "cheatfolio-tool: \"a/doom.cht\": a game named \"DOOM\" is in the collection already; not imported (1 cheat).\n"
+      "cheatfolio-tool: \"b/Quake.cht\": a game named \"QUAKE\" comes from another file of this import too; not imported (1 cheat).\n"
       "cheatfolio-tool: \"a/bad.cht\", line 1: the line is neither a comment nor \"key = value\", and the file holds no "
       "cheat; the file is not imported.\n";
 
@@ -207,7 +209,7 @@ TEST(ToolImportCht, RenameOverTwoSystemsOfOneTitle) {
   ToolRun run = RunTool({"import-cht", files[0], files[1]});
   EXPECT_EQ(run.err,
             "cheatfolio-tool: \"Sega - Mega Drive - Genesis/Sonic.cht\": a game named \"SONIC\" comes from another file of "
-            "this import too; not imported.\n"
+            "this import too; not imported (1 cheat).\n"
             "Imported 1 game into \"Game.dat\".\n");
   std::filesystem::remove(kGameFileName);
 
