@@ -132,7 +132,8 @@ TEST(ToolCheck, AMarkedCopyIsFinishedFirstOrRefused) {
     EXPECT_EQ(0, RunTool(args).code);
     EXPECT_EQ(copied, testing::ReadBytes("Game.dat"));
     EXPECT_FALSE(testing::HasCopyMark("Game.dat"));
-    EXPECT_EQ("", testing::ReadBytes("Deter.pee"));
+    // A command that only reads leaves no empty scratch file behind.
+    EXPECT_FALSE(testing::FileExists("Deter.pee"));
   }
   ScratchFolder folder;
   ::chmod(folder.Path().c_str(), 0777);
@@ -155,7 +156,8 @@ TEST(ToolCheck, AMarkedCopyIsFinishedFirstOrRefused) {
 }
 
 // The mark is on the real file, so a run that reaches it through another path, from another
-// folder, finishes the copy all the same, from the scratch file the mark names.
+// folder, finishes the copy all the same, from the scratch file the mark names, which it only
+// reads: a scratch file in another folder is never emptied.
 TEST(ToolCheck, AMarkedCopyIsFinishedThroughAnyPath) {
   const std::string old = CollectionBytes(NamedGames({"A", "B", "C"}));
   const std::string copied = CollectionBytes(NamedGames({"A", "B", "D"}));
@@ -170,7 +172,7 @@ TEST(ToolCheck, AMarkedCopyIsFinishedThroughAnyPath) {
   EXPECT_EQ(0, run.code) << run.err;
   EXPECT_EQ(copied, testing::ReadBytes("X/Game.dat"));
   EXPECT_FALSE(testing::HasCopyMark("X/Game.dat"));
-  EXPECT_EQ("", testing::ReadBytes("X/Deter.pee"));
+  EXPECT_EQ(copied, testing::ReadBytes("X/Deter.pee"));
   EXPECT_FALSE(testing::FileExists("Y/Deter.pee"));
 }
 
