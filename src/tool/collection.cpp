@@ -36,7 +36,8 @@ bool CollectionExists(const CollectionPlace& place) {
 }
 
 RecordReader::RecordReader(const std::string& file, Missing missing) : name_(file) {
-  fd_ = Sys().open(file.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  // O_NONBLOCK: a FIFO or a device is refused below, never waited on.
+  fd_ = Sys().open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd_ < 0 && errno == ENOENT && missing == Missing::kIsEmpty) return;
   StopOnOsError(fd_ < 0, name_, FileOp::kOpen);
   struct stat info {};
@@ -117,12 +118,18 @@ std::string ReadToEnd(int fd, const std::string& path) {
   return text;
 }
 
-CollectionRead::CollectionRead(const CollectionPlace& place) {
-  collection_.Open(place.gameFile, place.folder, Collection::Use::kRead);
+void TellNotices(const Collection& collection, std::ostream& err) {
+  for (const std::string& notice : collection.Notices()) Tell(err) << notice << '\n';
 }
 
-CollectionChange::CollectionChange(const CollectionPlace& place) : place_(place) {
+CollectionRead::CollectionRead(const CollectionPlace& place, std::ostream& err) {
+  collection_.Open(place.gameFile, place.folder, Collection::Use::kRead);
+  TellNotices(collection_, err);
+}
+
+CollectionChange::CollectionChange(const CollectionPlace& place, std::ostream& err) : place_(place) {
   collection_.Open(place_.gameFile, place_.folder, Collection::Use::kChange);
+  TellNotices(collection_, err);
 }
 
 void CollectionChange::Write(const RecordSource& next) {

@@ -167,7 +167,7 @@ class ChtImport {
 
   int Run() {
     for (const std::string& file : Files()) Read(file);
-    CollectionChange change(place_);
+    CollectionChange change(place_, out_);
     RecordReader collection(place_.gameFile, RecordReader::Missing::kIsEmpty);
     collection.RequireWholeRecords();
     GameRecord record;

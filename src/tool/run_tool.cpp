@@ -95,6 +95,14 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
   check->footer("Exit status 0 for a sound file, 1 when a problem was found.\n");
   check->add_option("FILE", line.file, kFileHelp);
 
+  CLI::App* clearMark = app.add_subcommand("clear-mark", "Take away the mark of a copy an earlier run left unfinished");
+  clearMark->footer("For a collection that every command refuses because it carries the mark of an unfinished "
+                    "copy that no scratch file proves. Takes away the mark on the collection's real file (its "
+                    "attribute user.cheatfolio.copy) and Deter.pee.copy beside Deter.pee where it is the user's "
+                    "own, and tells which; Deter.pee, which may hold the change, and the collection are left as "
+                    "they are. Look at both first.\n");
+  clearMark->add_option("FILE", line.file, kFileHelp);
+
   CLI::App* exportJson = app.add_subcommand("export", "Write the collection as JSON to standard output");
   exportJson->footer(std::string("An array of objects with the strings name, company, type and systems and the "
                                  "arrays of lines codes and description (their trailing empty lines left out), "
@@ -193,7 +201,8 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
   const CLI::App* chosen = app.get_subcommands().front();
   const std::string& command = chosen->get_name();
   if (command == "check") return CheckCommand(line.file, err);
-  if (command == "export") return ExportCommand(line.file, out);
+  if (command == "clear-mark") return ClearMarkCommand(line.file, err);
+  if (command == "export") return ExportCommand(line.file, out, err);
   if (command == "import") return ImportCommand(line.import, in, out, err);
   if (command == "import-cht") return ImportChtCommand(line.importCht, in, err);
   if (command == "export-cht") return ExportChtCommand(line.exportCht, out, err);
