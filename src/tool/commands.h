@@ -39,7 +39,10 @@ std::string QuotedStart(std::string_view text);
 
 int CheckCommand(const std::string& file, std::ostream& report);
 
-int ExportCommand(const std::string& file, std::ostream& out);
+// clear-mark: the marks of an unfinished copy taken away, every scratch file kept.
+int ClearMarkCommand(const std::string& file, std::ostream& err);
+
+int ExportCommand(const std::string& file, std::ostream& out, std::ostream& err);
 
 struct ImportOptions {
   std::string json;  // "-" for standard input

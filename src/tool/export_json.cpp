@@ -84,9 +84,9 @@ class GameWriter {
 
 }  // namespace
 
-int ExportCommand(const std::string& file, std::ostream& out) {
+int ExportCommand(const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
-  const CollectionRead held(place);
+  const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
   {

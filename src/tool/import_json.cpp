@@ -541,7 +541,7 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream&,
   if (!problems.empty()) return Refuse(problems, err);
   std::vector<SpooledGame>& games = listing.Games();
   SortByName(games);
-  CollectionChange change(place);
+  CollectionChange change(place, err);
   if (!options.merge && !options.replace && HoldsBytes(place)) {
     Tell(err) << Quoted(place.gameFile) << " is not empty: add --merge to add the listing's games to those it "
               << "holds, or --replace to replace them; nothing was imported.\n";
