@@ -76,14 +76,25 @@ void EmptyQuietly(const std::string& path) {
 
 }  // namespace
 
-void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
-                      std::source_location where) {
+Collection::~Collection() { LetGo(); }
+
+// What an opening left behind, through the calls it was made with: its helper threads and its
+// locks.
+void Collection::LetGo() {
+  const UsingSystemCalls use(Calls());
   closer_.Wait();
   background_.Stop();
   names_.Forget();
   open_ = false;
   locks_.clear();
   lockedFolders_.clear();
+}
+
+void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
+                      const SystemCallSeam& calls, std::source_location where) {
+  LetGo();
+  calls_ = &calls;
+  const UsingSystemCalls inUse(calls);
   try {
     destination_.name = ExistingNameFor(gameFile);
     destination_.target = ResolvedCollection(destination_.name);
@@ -160,6 +171,7 @@ void Collection::RemoveLeftovers() const {
 template <typename Step>
 void Collection::RunChange(RecordFile& scratchFile, Step step) {
   if (!open_) throw std::logic_error("a change of a collection that was not opened");
+  const UsingSystemCalls use(Calls());
   closer_.Wait();
   Saved saved = Saved::kNo;
   const Rewriting how{destination_, closer_, saved};
@@ -268,6 +280,7 @@ void Collection::ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const
 }
 
 const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
+  const UsingSystemCalls use(Calls());
   background_.Finish(names_);
   struct stat info {};
   StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
@@ -277,6 +290,7 @@ const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
 
 void Collection::IndexInBackground() {
   if (!open_) throw std::logic_error("the names of a collection that was not opened");
+  const UsingSystemCalls use(Calls());
   background_.Start(destination_.target, destination_.name);
 }
 

@@ -22,6 +22,7 @@
 #include "db/put_in_place.h"
 #include "db/record_file.h"
 #include "db/rewrite_build.h"
+#include "db/system_calls.h"
 
 namespace cheatfolio {
 
@@ -32,14 +33,18 @@ class Collection {
   enum class Use { kRead, kChange };
 
   Collection() = default;
+  ~Collection();
   Collection(const Collection&) = delete;
   Collection& operator=(const Collection&) = delete;
 
   // `gameFile` is the collection as the program names it ("Game.dat", the tool's FILE), found in
   // any case; it need not exist. The scratch file is "Deter.pee" in `scratchFolder`. Ends through
   // the failure rule: another run holds the collection (access denied), the collection is not a
-  // regular file (access denied), a marked copy cannot be finished.
+  // regular file (access denied), a marked copy cannot be finished. The collection makes its
+  // system calls through `calls` from then on, and so do the record files it opens and the
+  // helper threads it starts (system_calls.h): `calls` outlives the collection.
   void Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
+            const SystemCallSeam& calls = CurrentSystemCalls(),
             std::source_location where = std::source_location::current());
   bool IsOpen() const { return open_; }
   // The collection's real file, absolute.
@@ -64,6 +69,9 @@ class Collection {
   void IndexInBackground();
 
  private:
+  // The calls it was opened with; before that, those of the calling thread.
+  const SystemCallSeam& Calls() const { return calls_ != nullptr ? *calls_ : CurrentSystemCalls(); }
+  void LetGo();
   void LockFolderOf(const std::string& path, bool mayBeUnreadable);
   void RefuseUnlessRegular() const;
   void FinishMarkedCopies();
@@ -78,6 +86,7 @@ class Collection {
   void Settle(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
 
   bool open_ = false;
+  const SystemCallSeam* calls_ = nullptr;
   std::string scratchName_;  // "Deter.pee" in its folder, as the user names it
   Destination destination_;
   std::list<CollectionLock> locks_;

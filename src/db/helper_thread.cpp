@@ -4,6 +4,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <utility>
+
+#include "db/system_calls.h"
+
 namespace cheatfolio {
 
 std::thread StartHelperThread(std::function<void()> work) {
@@ -16,7 +20,15 @@ std::thread StartHelperThread(std::function<void()> work) {
   pthread_sigmask(SIG_SETMASK, &all, &before);
   std::thread thread;
   try {
-    thread = std::thread(std::move(work));
+    // The thread makes the calls of the code that starts it, and holds them until it is done.
+    SystemCallsHold calls(CurrentSystemCalls());
+    thread = std::thread([work = std::move(work), calls = std::move(calls)]() mutable {
+      {
+        const UsingSystemCalls use(calls.Seam());
+        work();
+      }
+      calls.Release();
+    });
   } catch (...) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     throw;

@@ -38,9 +38,13 @@ void RefuseToEmpty(const RecordFile& file, const char* why, std::source_location
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
+const SystemCallSeam& RecordFile::Calls() const { return calls_ != nullptr ? *calls_ : CurrentSystemCalls(); }
+
 void RecordFile::CloseQuietly() {
+  const UsingSystemCalls use(Calls());
   if (fd_ >= 0) Sys().close(fd_);
   fd_ = -1;
+  calls_ = nullptr;
   position_ = 0;
   size_ = 0;
   readAhead_.Drop();
@@ -49,6 +53,7 @@ void RecordFile::CloseQuietly() {
 int RecordFile::Release() {
   const int fd = fd_;
   fd_ = -1;
+  calls_ = nullptr;
   position_ = 0;
   size_ = 0;
   readAhead_.Drop();
@@ -58,6 +63,7 @@ int RecordFile::Release() {
 // A close can report the failure of data written earlier (a network file system writes it back
 // only then), so every close that follows writes is checked.
 void RecordFile::CloseChecked(std::source_location where) {
+  const UsingSystemCalls use(Calls());
   const int fd = Release();
   // EINTR: Linux has closed the descriptor already; closing again could close another file.
   StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, false, where);
@@ -99,6 +105,7 @@ void OpenRecordFile(RecordFile& file, std::source_location where) {
   const int fd = Sys().open(file.openedAs_.c_str(), O_RDWR | O_CLOEXEC, 0);
   StopOnOsError(fd < 0, file.name_, FileOp::kOpen, false, where);
   file.fd_ = fd;
+  file.calls_ = &CurrentSystemCalls();
   file.position_ = 0;
   struct stat info {};
   StopOnOsError(Sys().fstat(fd, &info) != 0, file.name_, FileOp::kOpen, false, where);
@@ -126,6 +133,7 @@ void CreateRecordFile(RecordFile& file, std::source_location where) {
   }
   StopOnOsError(fd < 0, file.name_, FileOp::kCreate, false, where);
   file.fd_ = fd;
+  file.calls_ = &CurrentSystemCalls();
   file.position_ = 0;
   file.size_ = 0;
   // What was opened is what was looked at, and still one of ours, before a byte of it goes.
@@ -146,6 +154,7 @@ void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where
     const std::int64_t whole = std::max<std::int64_t>(0, (file.size_ - file.position_) / kRecordBytes);
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(whole, RecordFile::kReadAheadRecords));
     if (count == 0) StopOnFileError(failure::kDamagedFile, file.name_, FileOp::kRead, 0, where);
+    const UsingSystemCalls use(file.Calls());
     file.readAhead_.Read(file.fd_, record, count, file.name_, where);
   }
   std::memcpy(&buffer, &file.readAhead_.At(record), kRecordSize);
@@ -155,6 +164,7 @@ void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where
 void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_location where) {
   file.RequireOpen(FileOp::kWrite, where);
   file.readAhead_.Drop();
+  const UsingSystemCalls use(file.Calls());
   const auto* bytes = reinterpret_cast<const unsigned char*>(&buffer);
   std::size_t put = 0;
   while (put < kRecordSize) {
@@ -199,6 +209,7 @@ void CloseRecordFile(RecordFile& file, std::source_location where) {
 
 void EraseRecordFile(RecordFile& file, std::source_location where) {
   // Removing the name is enough while the file is still open: the data goes when it is closed.
+  const UsingSystemCalls use(file.Calls());
   StopOnOsError(Sys().unlink(file.openedAs_.c_str()) != 0, file.name_, FileOp::kErase, false, where);
 }
 

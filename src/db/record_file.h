@@ -1,5 +1,7 @@
 // Files of game records: "Game.dat" and "Deter.pee". Every operation checks its own outcome and
-// ends the program through StopOnFileError when it fails.
+// ends the program through StopOnFileError when it fails. A file makes its system calls through
+// the seam it was opened under (system_calls.h) until it is closed: the collection's, where the
+// collection opened it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 #include "db/record_batch.h"
 
 namespace cheatfolio {
+
+class SystemCallSeam;
 
 // Record numbers count from 0. They are wider than the collection's limit of 32767 games so that
 // a larger file is still read correctly.
@@ -48,10 +52,12 @@ class RecordFile {
   void CloseQuietly();
   void CloseChecked(std::source_location where);
   void RequireOpen(FileOp op, std::source_location where) const;
+  const SystemCallSeam& Calls() const;
 
   std::string name_;
   std::string openedAs_;  // the name on disk, which may differ from the bound one in case
   int fd_ = -1;
+  const SystemCallSeam* calls_ = nullptr;  // those it was opened under
   std::int64_t position_ = 0;  // in bytes
   // The file's length, taken when it is opened and kept up to date by its own writes: no other
   // program changes the record files while this one runs.

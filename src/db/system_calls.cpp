@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +48,19 @@ const SystemCalls kRealCalls = {
     .flistxattr = ::flistxattr,
 };
 
-// The one piece of program-wide state of the record layer: which calls it makes. It is the
-// seam for tests and nothing else.
-const SystemCalls* current = &kRealCalls;
+// Never destroyed: a helper thread may still close a file while the program exits.
+const SystemCallSeam& RealSeam() {
+  static const SystemCallSeam* const seam = new SystemCallSeam(kRealCalls);
+  return *seam;
+}
+
+// The one piece of program-wide state of the record layer: which calls it makes, the real ones
+// where it is null. It is the seam for tests and nothing else. A thread's own seam, where one is
+// set, comes first.
+std::atomic<const SystemCallSeam*> processSeam{nullptr};
+thread_local const SystemCallSeam* threadSeam = nullptr;
+
+const SystemCalls& Current() { return CurrentSystemCalls().Table(); }
 
 template <typename Result>
 bool Interrupted(Result result) {
@@ -71,7 +82,7 @@ struct Retried<Member, Result (*)(Args...)> {
   static Result Call(Args... args) {
     for (;;) {
       errno = 0;
-      const Result result = (current->*Member)(args...);
+      const Result result = (Current().*Member)(args...);
       if (!Interrupted(result)) return result;
     }
   }
@@ -82,7 +93,7 @@ constexpr auto kRetried = Retried<Member, std::remove_cvref_t<decltype(std::decl
 
 const SystemCalls kUninterruptedCalls = {
     .open = kRetried<&SystemCalls::open>,
-    .close = [](int fd) { return current->close(fd); },
+    .close = [](int fd) { return Current().close(fd); },
     .pread = kRetried<&SystemCalls::pread>,
     .pwrite = kRetried<&SystemCalls::pwrite>,
     .read = kRetried<&SystemCalls::read>,
@@ -101,7 +112,7 @@ const SystemCalls kUninterruptedCalls = {
     .flock = kRetried<&SystemCalls::flock>,
     .opendir = kRetried<&SystemCalls::opendir>,
     .readdir = kRetried<&SystemCalls::readdir>,
-    .closedir = [](DIR* dir) { return current->closedir(dir); },
+    .closedir = [](DIR* dir) { return Current().closedir(dir); },
     .lgetxattr = kRetried<&SystemCalls::lgetxattr>,
     .fgetxattr = kRetried<&SystemCalls::fgetxattr>,
     .fsetxattr = kRetried<&SystemCalls::fsetxattr>,
@@ -115,12 +126,54 @@ const SystemCalls& RealSystemCalls() { return kRealCalls; }
 
 const SystemCalls& Sys() { return kUninterruptedCalls; }
 
-const SystemCalls& SysOnce() { return *current; }
+const SystemCalls& SysOnce() { return Current(); }
 
-ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement) : previous_(current) {
-  current = &replacement;
+void SystemCallSeam::WaitForHolders() const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  released_.wait(lock, [this] { return holds_ == 0; });
 }
 
-ScopedSystemCalls::~ScopedSystemCalls() { current = previous_; }
+SystemCallsHold::SystemCallsHold(const SystemCallSeam& seam) : seam_(&seam) {
+  const std::lock_guard<std::mutex> hold(seam.mutex_);
+  ++seam.holds_;
+}
+
+SystemCallsHold& SystemCallsHold::operator=(SystemCallsHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    seam_ = other.seam_;
+    other.seam_ = nullptr;
+  }
+  return *this;
+}
+
+// The seam may go as soon as the last hold is given back: it is not touched after the unlock.
+void SystemCallsHold::Release() {
+  if (seam_ == nullptr) return;
+  const SystemCallSeam* seam = seam_;
+  seam_ = nullptr;
+  const std::lock_guard<std::mutex> hold(seam->mutex_);
+  if (--seam->holds_ == 0) seam->released_.notify_all();
+}
+
+const SystemCallSeam& CurrentSystemCalls() {
+  if (threadSeam != nullptr) return *threadSeam;
+  const SystemCallSeam* process = processSeam.load(std::memory_order_acquire);
+  return process != nullptr ? *process : RealSeam();
+}
+
+UsingSystemCalls::UsingSystemCalls(const SystemCallSeam& seam) : previous_(threadSeam) { threadSeam = &seam; }
+
+UsingSystemCalls::~UsingSystemCalls() { threadSeam = previous_; }
+
+ScopedSystemCalls::ScopedSystemCalls(const SystemCalls& replacement)
+    : seam_(replacement), previous_(processSeam.exchange(&seam_, std::memory_order_acq_rel)) {}
+
+void ScopedSystemCalls::End() {
+  if (ended_) return;
+  ended_ = true;
+  processSeam.store(previous_, std::memory_order_release);
+  seam_.WaitForHolders();
+}
 
 }  // namespace cheatfolio

@@ -126,7 +126,7 @@ TEST(Startup, TheNamesAreReadAwayFromTheList) {
   ScratchFolder folder;
   WriteGameFile("Game.dat", testing::NumberedGames(3000));
   WriteBytes("CONFIG.GAM", "LPT1\r\n");
-  testing::FaultyCalls calls;  // outlives the run and its helper thread
+  testing::FaultyCalls calls;
   StartupRun run;
   run.terminal.Type("xZ").Key(keys::kEsc);
   run.Start();

@@ -108,6 +108,7 @@ TEST(NameLookup, AsTheScanOnFilesInOrderOutOfOrderAndDamaged) {
 // the one it finds (in one read of the list's read-ahead), never the file.
 TEST(NameLookup, KeptUpToDateByEveryChange) {
   const std::vector<GameRecord> games = UnsortedGames();
+  testing::FaultyCalls calls;
   ListFixture f(games);
   f.state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
   BindFile(f.state.ScratchFile, kScratchFileName);
@@ -139,14 +140,11 @@ TEST(NameLookup, KeptUpToDateByEveryChange) {
     const testing::Ending ending = testing::EndingOf(step.change);
     ASSERT_EQ(0, ending.code) << ending.line;
     const std::vector<GameRecord> now = testing::ReadGameFile(kGameFileName);
-    {
-      testing::FaultyCalls calls;
-      for (int letter = 'A'; letter <= 'Z'; ++letter) {
-        const int before = calls.Count(testing::Call::kPread);
-        ListView list;
-        JumpToLetter(f.state, list, static_cast<std::uint8_t>(letter));
-        EXPECT_EQ(1, calls.Count(testing::Call::kPread) - before) << "letter " << static_cast<char>(letter);
-      }
+    for (int letter = 'A'; letter <= 'Z'; ++letter) {
+      const int before = calls.Count(testing::Call::kPread);
+      ListView list;
+      JumpToLetter(f.state, list, static_cast<std::uint8_t>(letter));
+      EXPECT_EQ(1, calls.Count(testing::Call::kPread) - before) << "letter " << static_cast<char>(letter);
     }
     ExpectAsTheScan(f, SoughtNames(now));
   }

@@ -86,7 +86,6 @@ TEST(ChangeOutcome, AFailureSaysWhetherTheChangeWasMade) {
     testing::WriteBytes("Deter.pee", "");
     FileFailure failure(0, "", "", FileOp::kOpen, 0);
     {
-      // The calls before the collection, which waits for its helper thread when it goes.
       FaultyCalls calls;
       CollectionFiles files;
       files.Open();

@@ -199,11 +199,11 @@ TEST(RecordFile, ReopeningReportsAFailedClose) {
   };
   for (const auto& reopen : reopens) {
     ScratchFolder folder;
+    testing::FaultyCalls calls;
     RecordFile file;
     BindFile(file, "Deter.pee");
     CreateRecordFile(file);
     WriteRecord(file, NamedGames({"A"})[0]);
-    testing::FaultyCalls calls;
     calls.FailNth(testing::Call::kClose, 1, ENOSPC);
     try {
       reopen(file);

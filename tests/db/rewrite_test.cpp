@@ -353,13 +353,11 @@ TEST(Rewrite, AnEditThatComesBackToItsPlaceIsWrittenOverItsOwnRecord) {
     WriteBytes("Deter.pee", "");
     const GameRecord record = Filled(edit.newName, 77);
     const ino_t inodeBefore = InodeOf("Game.dat");
+    const ScopedSystemCalls logged(calls);
     CollectionFiles files;
     files.Open();
     writeLog = {};
-    {
-      const ScopedSystemCalls logged(calls);
-      files.Apply(Kind::kReplace, edit.position, record);
-    }
+    files.Apply(Kind::kReplace, edit.position, record);
     EXPECT_BYTES(CollectionBytes(testing::Rewritten(Kind::kReplace, old, edit.position, record)), ReadBytes("Game.dat"));
     EXPECT_EQ(edit.inPlace, inodeBefore == InodeOf("Game.dat"));
     if (edit.inPlace) {

@@ -218,7 +218,12 @@ const char* CallName(Call call) {
 
 FaultyCalls::FaultyCalls() : scope_((Install(this), kFaultyCalls)) { everyError_.fill(-1); }
 
-FaultyCalls::~FaultyCalls() { active = nullptr; }
+// The calls need this object to the last: every helper thread that still makes them is waited
+// for first.
+FaultyCalls::~FaultyCalls() {
+  scope_.End();
+  active = nullptr;
+}
 
 const SystemCalls& FaultyCalls::Table() const { return kFaultyCalls; }
 

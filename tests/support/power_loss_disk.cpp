@@ -196,7 +196,12 @@ PowerLossDisk::PowerLossDisk(FlushCheck atFlush, const SystemCalls& below)
   }
 }
 
-PowerLossDisk::~PowerLossDisk() { active = nullptr; }
+// The calls need this object to the last: every helper thread that still makes them is waited
+// for first.
+PowerLossDisk::~PowerLossDisk() {
+  scope_.End();
+  active = nullptr;
+}
 
 void PowerLossDisk::Opened(int fd, const char* path, int flags, bool existed) {
   const std::lock_guard<std::mutex> hold(mutex_);
