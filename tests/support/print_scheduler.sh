@@ -92,6 +92,17 @@ PreserveJobHistory Yes
     Order deny,allow
   </Limit>
 </Policy>
+# For a queue made with -o printer-op-policy=locked: jobs only for a user who gives a password.
+<Policy locked>
+  <Limit Create-Job Print-Job Print-URI Validate-Job Send-Document>
+    AuthType Basic
+    Require user cheatfolio-nobody
+    Order deny,allow
+  </Limit>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
 EOF
   {
     echo "ServerRoot $dir/etc"
