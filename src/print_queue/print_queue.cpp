@@ -124,13 +124,11 @@ class PrintSystem {
   // longer counts, and the print system has kCancelWait.
   void Cancel(const char* queue, int job) {
     if (httpGetFd(http_) < 0 || timedOut_) return;
-    const bool breakWaiting = static_cast<bool>(break_);
     cancelling_ = true;
     Begin(kCancelWait);
     cupsCancelJob2(http_, queue, job, 0);
     cancelling_ = false;
     timedOut_ = false;
-    if (!breakWaiting) break_ = nullptr;
   }
 
  private:

@@ -9,7 +9,7 @@ command -v tmux >/dev/null || { echo "skipped: tmux is not installed (Debian's t
 . "$(dirname "$0")/lib.sh"
 SCHEDULER="$(dirname "$0")/../support/print_scheduler.sh"
 
-started=$(bash "$SCHEDULER" start)
+started=$(PRINT_SCHEDULER_TCP=1 bash "$SCHEDULER" start)
 case $? in
   0) ;;
   77) echo "skipped: the print tests need Debian's cups-daemon and cups-client"; exit 77 ;;
@@ -108,9 +108,19 @@ scenario_failures() {
     "cheatfolio: could not print to \"lp:nosuch\": the print system at $CUPS_SERVER has no queue \"nosuch\""
   check "missing queue: no job" equals "$(jobs_captured)" "$before"
 
+  # A queue that wants a password, reached as a stranger over TCP: the job is refused, and no
+  # question appears on the terminal (it would hold the program).
+  lpadmin -h "$CUPS_SERVER" -p locked -E -v "capture:$PRINT_SCHEDULER_DIR/out" -m raw \
+    -o printer-op-policy=locked 2>/dev/null
+  CUPS_SERVER=$PRINT_SCHEDULER_HOST print_fails "password wanted" "lp:locked" 5 \
+    "cheatfolio: could not print to \"lp:locked\": the print queue \"locked\" refused the job: "
+  check "password wanted: no question on the terminal" lacks "assword"
+
   # A scheduler that takes the connection and never answers: given up after a few seconds.
   kill -STOP "$PRINT_SCHEDULER_PID"
   print_fails "hung scheduler" "LPT1" 152 "did not answer within 5 seconds"
+  check "hung scheduler: printers gives up too" eval \
+    '[[ "$("$TOOL" printers 2>&1 >/dev/null)" == *"did not answer within 5 seconds."* ]]'
   # Ctrl-C ends the wait at once.
   local dir
   dir=$(collection ctrl-c LPT1)

@@ -182,6 +182,22 @@ TEST(PrintToQueue, AQueueThatTakesNoJobs) {
             "\"test\" is not accepting jobs.");
 }
 
+// A queue whose policy wants a password, reached over TCP (where the scheduler does not know the
+// user): the program answers the password question with nothing, and the job is refused.
+TEST(PrintToQueue, AQueueThatWantsAPasswordRefusesTheJob) {
+  START_SCHEDULER(scheduler, PrintScheduler::Settings{.tcp = true});
+  ASSERT_EQ(scheduler.Admin("-p locked -E -v capture:" + scheduler.Folder() + "/out -m raw -o printer-op-policy=locked"),
+            0);
+  ::setenv("CUPS_SERVER", scheduler.Host().c_str(), 1);
+  testing::ForgetPrintServer();
+  const Printed printed = PrintTo("lp:locked");
+  ASSERT_TRUE(printed.failure);
+  EXPECT_EQ(printed.failure->Code(), failure::kAccessDenied);
+  EXPECT_EQ(FailureSentence(*printed.failure, "cheatfolio"),
+            "cheatfolio: could not print to \"lp:locked\": the print queue \"locked\" refused the job: Unauthorized.");
+  EXPECT_FALSE(scheduler.WasCaptured(1));
+}
+
 TEST(PrintToQueue, NoPrintSystemThere) {
   START_SCHEDULER(scheduler);
   const std::string server = scheduler.Socket();

@@ -59,6 +59,7 @@ void ForgetPrintServer() { cupsSetServer(nullptr); }
 PrintScheduler::PrintScheduler(const Settings& settings) {
   std::string command = "PRINT_SCHEDULER_QUEUE='" + settings.queue + "' PRINT_SCHEDULER_DEFAULT=" +
                         (settings.isDefault ? "1" : "0") + " PRINT_SCHEDULER_NO_RAW=" + (settings.noRaw ? "1" : "0") +
+                        " PRINT_SCHEDULER_TCP=" + (settings.tcp ? "1" : "0") +
                         " bash '" + kScript + "' start";
   const auto [output, status] = Capture(command);
   if (status == kSkipped) {

@@ -16,6 +16,7 @@ class PrintScheduler {
     std::string queue = "test";
     bool isDefault = true;
     bool noRaw = false;  // the scheduler refuses raw data, as a driverless printer does
+    bool tcp = false;    // it listens on 127.0.0.1 too (Host()), where its clients are strangers
   };
   explicit PrintScheduler(const Settings& settings);
   PrintScheduler() : PrintScheduler(Settings{}) {}
@@ -28,6 +29,7 @@ class PrintScheduler {
   const std::string& Missing() const { return missing_; }
   const std::string& Socket() const { return settings_.at("CUPS_SERVER"); }
   const std::string& Folder() const { return settings_.at("PRINT_SCHEDULER_DIR"); }
+  const std::string& Host() const { return settings_.at("PRINT_SCHEDULER_HOST"); }
 
   // Waits until `count` jobs have been captured; false when they did not come.
   bool WaitForJobs(int count) const;

@@ -19,6 +19,9 @@
 #   PRINT_SCHEDULER_DEFAULT  1 (default): the queue is the scheduler's default destination
 #   PRINT_SCHEDULER_NO_RAW   1: the scheduler knows no raw data type, as a driverless printer
 #                            takes none, so that raw jobs are refused and plain text is taken
+#   PRINT_SCHEDULER_TCP      1: it also listens on a free port of 127.0.0.1, exported as
+#                            PRINT_SCHEDULER_HOST (127.0.0.1:PORT): a client there is a stranger
+#                            to it, who must give a password where a queue's policy asks for one
 #
 # Needs cups-daemon and cups-client (Debian). Exit code 77 when they are missing.
 set -euo pipefail
@@ -66,9 +69,11 @@ EOF
 }
 
 write_config() {
-  local dir=$1
+  local dir=$1 port=$2
   mkdir -p "$dir"/etc "$dir"/spool "$dir"/cache "$dir"/state "$dir"/log "$dir"/out "$dir"/bin/backend
-  cat > "$dir/etc/cupsd.conf" <<EOF
+  {
+    [ "$port" = 0 ] || echo "Listen 127.0.0.1:$port"
+    cat <<EOF
 Listen $dir/cups.sock
 LogLevel debug
 Browsing No
@@ -81,6 +86,7 @@ ErrorPolicy abort-job
 PreserveJobHistory Yes
 <Location />
   Order allow,deny
+  Allow from 127.0.0.1
   Allow from @LOCAL
 </Location>
 <Policy default>
@@ -104,6 +110,7 @@ PreserveJobHistory Yes
   </Limit>
 </Policy>
 EOF
+  } > "$dir/etc/cupsd.conf"
   {
     echo "ServerRoot $dir/etc"
     echo "RequestRoot $dir/spool"
@@ -137,7 +144,7 @@ EOF
 }
 
 cmd_start() {
-  local dir queue pid i
+  local dir queue pid="" i
   command -v lpadmin >/dev/null && command -v lpstat >/dev/null && [ -x /usr/sbin/cupsd ] || {
     echo "the print tests need Debian's cups-daemon and cups-client" >&2
     exit 77
@@ -149,20 +156,35 @@ cmd_start() {
   [ ${#dir} -le 90 ] || { rm -rf "$dir"; die "folder name too long for a socket: $dir"; }
   # The scheduler's helpers may run as user lp, and must reach the spool inside.
   chmod 0755 "$dir"
-  write_config "$dir"
-  /usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null >>"$dir/log/cupsd.out" 2>&1 &
-  pid=$!
-  echo "$pid" > "$dir/cupsd.pid"
-  for i in $(seq 1 200); do
-    running "$pid" || break
-    lpstat -h "$dir/cups.sock" -r 2>/dev/null | grep -q 'is running' && break
-    sleep 0.05
+  local tries port
+  for tries in 1 2 3 4 5; do
+    port=0
+    if [ "${PRINT_SCHEDULER_TCP:-0}" = 1 ]; then
+      port=$((20000 + RANDOM % 40000))
+      ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || continue
+    fi
+    rm -rf "${dir:?}/etc" "${dir:?}/log" "${dir:?}/bin" "${dir:?}/data"
+    write_config "$dir" "$port"
+    /usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null >>"$dir/log/cupsd.out" 2>&1 &
+    pid=$!
+    echo "$pid" > "$dir/cupsd.pid"
+    for i in $(seq 1 200); do
+      running "$pid" || break
+      lpstat -h "$dir/cups.sock" -r 2>/dev/null | grep -q 'is running' && break
+      sleep 0.05
+    done
+    if ! running "$pid" || ! lpstat -h "$dir/cups.sock" -r 2>/dev/null | grep -q 'is running'; then
+      tail -n 20 "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+      PRINT_SCHEDULER_DIR=$dir cmd_stop
+      die "the scheduler did not start"
+    fi
+    # The port must be its own: a scheduler that could not take it still answers on the socket.
+    grep -q "Unable to bind\|Unable to open listen socket" "$dir/log/error_log" || break
+    kill -TERM "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=""
   done
-  if ! running "$pid" || ! lpstat -h "$dir/cups.sock" -r 2>/dev/null | grep -q 'is running'; then
-    tail -n 20 "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
-    PRINT_SCHEDULER_DIR=$dir cmd_stop
-    die "the scheduler did not start"
-  fi
+  [ -n "$pid" ] || { PRINT_SCHEDULER_DIR=$dir cmd_stop; die "found no free port"; }
   # -E after -p enables the queue and lets it accept jobs (before -p it asks for encryption).
   if ! lpadmin -h "$dir/cups.sock" -p "$queue" -E -v "capture:$dir/out" -m raw 2>"$dir/log/lpadmin.err" ||
      { [ "${PRINT_SCHEDULER_DEFAULT:-1}" = 1 ] && ! lpadmin -h "$dir/cups.sock" -d "$queue"; }; then
@@ -174,6 +196,7 @@ cmd_start() {
   echo "export PRINT_SCHEDULER_PID=$pid"
   echo "export CUPS_SERVER='$dir/cups.sock'"
   echo "export CUPS_SERVERROOT='$dir/etc'"
+  [ "$port" = 0 ] || echo "export PRINT_SCHEDULER_HOST='127.0.0.1:$port'"
 }
 
 cmd_wait() {
