@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -88,7 +89,26 @@ ssize_t TimedWrite(int fd, const void* buffer, std::size_t size, off_t offset) {
   if (n > 0) times.writtenBytes += static_cast<std::uint64_t>(n);
   return n;
 }
+// A flush left out, counted so that the file's and the folder's stay apart.
+int TimedNoFlush(int) {
+  times.flushes.push_back(0);
+  return 0;
+}
+
+// The collection keeps the calls it was opened with: the flushes are left out by this switch,
+// not by other calls.
+bool flushing = true;
+
+class FlushesLeftOut {
+ public:
+  FlushesLeftOut() { flushing = false; }
+  ~FlushesLeftOut() { flushing = true; }
+  FlushesLeftOut(const FlushesLeftOut&) = delete;
+  FlushesLeftOut& operator=(const FlushesLeftOut&) = delete;
+};
+
 int TimedFlush(int fd) {
+  if (!flushing) return TimedNoFlush(fd);
   double seconds = 0;
   const int result = Timed(seconds, [&] { return RealSystemCalls().fsync(fd); });
   times.flushes.push_back(seconds);
@@ -99,11 +119,6 @@ int TimedRename(const char* from, const char* to) {
 }
 int TimedClose(int fd) {
   return Timed(times.closeSeconds, [&] { return RealSystemCalls().close(fd); });
-}
-// A flush left out, counted so that the file's and the folder's stay apart.
-int TimedNoFlush(int) {
-  times.flushes.push_back(0);
-  return 0;
 }
 
 SystemCalls TimingCalls() {
@@ -248,8 +263,6 @@ void MeasureRound(BenchCollection& c, Timings& t, int round) {
   };
   // The durable rewrites are timed call by call too (a clock read around each call).
   const auto durable = [&](std::vector<double>& into, double (*rewrite)(BenchCollection&)) {
-    const SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
-    const ScopedSystemCalls timing(calls);
     step(into, [&] {
       times = {};
       const double seconds = rewrite(c);
@@ -264,9 +277,7 @@ void MeasureRound(BenchCollection& c, Timings& t, int round) {
   // the old one (its auto_da_alloc), work that a durable rewrite does in its fsync: the time
   // less the rename is kept too.
   const auto unflushed = [&](std::vector<double>& into, std::vector<double>& own, double (*rewrite)(BenchCollection&)) {
-    SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
-    calls.fsync = TimedNoFlush;
-    const ScopedSystemCalls fast(calls);
+    const FlushesLeftOut fast;
     step(into, [&] {
       times = {};
       const double seconds = rewrite(c);
@@ -309,8 +320,6 @@ void MeasureRound(BenchCollection& c, Timings& t, int round) {
         unflushed(t.replaceFast, t.replaceFastOwn, TimeReplaceBack);
       },
       [&] {
-        const SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
-        const ScopedSystemCalls timing(calls);
         step(t.inPlace, [&] {
           times = {};
           const double seconds = TimeEditInPlace(c);
@@ -356,9 +365,8 @@ void ReportWhereTimeGoes(BenchCollection& c, bool durable) {
   Settle(c.folder);
   double total = 0;
   {
-    SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
-    if (!durable) calls.fsync = TimedNoFlush;
-    const ScopedSystemCalls timing(calls);
+    std::optional<FlushesLeftOut> fast;
+    if (!durable) fast.emplace();
     times = {};
     total = TimeInsert(c);
   }
@@ -394,6 +402,9 @@ void ReportRelease(const BenchCollection& c) {
 
 void ReportRewrites(const std::string& parent, int games) {
   const WorkFolder folder(parent, "cheatfolio-rewrite-bench");
+  // Every call of the collection is timed: it is opened with these calls and keeps them.
+  const SystemCalls calls = TimingCalls();  // the scope keeps a pointer to it
+  const ScopedSystemCalls timing(calls);
   BenchCollection c(folder.Path(), games);
   const double megabytes = static_cast<double>(games) * kRecordSize / 1e6;
   std::printf("\n%d games (%.1f MB), %d interleaved rounds, medians:\n", games, megabytes, kRounds);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,10 +23,11 @@
 #include <vector>
 
 #include "db/game_record.h"
-#include "db/quoted_name.h"
 #include "support/fuzz_support.h"
 #include "tool/cht_export.h"
 #include "tool/cht_game.h"
+#include "tool/cht_text.h"
+#include "tool/commands.h"
 #include "tool/field_text.h"
 
 namespace cheatfolio::fuzz {
@@ -74,18 +76,6 @@ void CheckName(const GameRecord& record, std::string_view name) {
   Check(record.Name.Text() == upper, "the name is the stored name upper-cased, cut to 78");
 }
 
-// Without blanks around it, and each run of blanks inside one blank, a tab counting as one.
-std::string Tidied(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const char blank = c == '\t' ? ' ' : c;
-    if (blank == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += blank;
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 std::string WithoutBlanks(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   return text;
@@ -99,16 +89,15 @@ struct ExpectedCheat {
 };
 
 ExpectedCheat Expected(const ChtCheat& cheat) {
-  const std::string description = Tidied(cheat.description);
-  const std::string code = Tidied(cheat.code);
-  std::string text = description;
-  if (!description.empty() && !code.empty()) text += ": ";
-  text += code;
+  const ChtCheat tidied = TidiedCheat(cheat);
+  const std::optional<std::string> page = CheatPageText(cheat);
+  const std::string text = page ? *page : tidied.description + ": " + tidied.code;
   bool replaced = false;
-  ExpectedCheat expected{WithoutBlanks(Utf8ToFieldLossy(text, replaced)), "\""};
-  expected.label += EscapedName(description.empty() ? code : description);
-  expected.label += '"';
-  return expected;
+  const std::string named = !tidied.description.empty() ? tidied.description
+                            : !tidied.code.empty()      ? tidied.code
+                            : HoldsAddress(cheat.address) ? AddressText(cheat.address, false)
+                                                          : "";
+  return {WithoutBlanks(Utf8ToFieldLossy(text, replaced)), QuotedStart(named)};
 }
 
 // The lines a page uses, which come first: no used line may follow an empty one.

@@ -1,4 +1,5 @@
-// cheatfolio: the cheat-code collection in the current folder, on the controlling terminal.
+// cheatfolio: the cheat-code collection in the current folder, or the one named, on the
+// controlling terminal.
 #include <iostream>
 #include <memory>
 #include <span>
@@ -15,14 +16,14 @@ namespace {
 
 constexpr cheatfolio::ProgramAbout kAbout{
     "cheatfolio",
-    "Browses, prints and edits the collection of video-game cheat codes in the current folder "
-    "(Game.dat, printing to the port that CONFIG.GAM names) on an 80 x 25 text screen.\n"
+    "Browses, prints and edits the collection of video-game cheat codes in FOLDER, or in the current "
+    "folder (Game.dat, printing to the port that CONFIG.GAM names) on an 80 x 25 text screen.\n"
     "Its keys, screens and files are told in its manual page: man cheatfolio."};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Answered before the terminal is touched.
+  // Answered, and a folder named entered, before the terminal is touched.
   if (const auto code = cheatfolio::AnswerArguments(kAbout, std::span(argv + 1, argv + argc), std::cout, std::cerr)) {
     return *code;
   }

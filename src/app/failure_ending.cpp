@@ -12,8 +12,14 @@ namespace {
 
 constexpr const char* kProgramName = "cheatfolio";
 
-// What the user can do about a missing file of the collection's folder.
+// What the user can do about a missing file of the collection's folder, or a folder that may not
+// be written (the installed sample's, say).
 std::string AdviceFor(const FileFailure& failure) {
+  const bool refused = failure.Code() == failure::kAccessDenied || failure.Code() == failure::kWriteProtected;
+  if (refused && failure.Op() == FileOp::kCreate && failure.FileName() == kScratchFileName) {
+    return " Cheatfolio writes beside Game.dat: copy this folder to one of your own first, and start"
+           " cheatfolio there.";
+  }
   if (failure.Code() != failure::kFileNotFound || failure.Op() != FileOp::kOpen) return "";
   if (failure.FileName() == kGameFileName) {
     // CONFIG.GAM is read first, so it is there: cheatfolio-tool init would refuse this folder.

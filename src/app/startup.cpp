@@ -56,9 +56,14 @@ int RunCheatfolio(ProgramState& state) {
   console.ClearWindow();
   ShowTitle(console);
   console.GetKey();
-  ReadConfig(state);
+  {
+    // "CONFIG.GAM" may be a FIFO that keeps the program waiting; Ctrl-C ends the wait.
+    const OutsideWait wait(console);
+    ReadConfig(state);
+  }
   BindFile(state.ScratchFile, kScratchFileName);
   BindFile(state.GameFile, kGameFileName);
+  state.collection.AdoptScratch(state.ScratchFile);
   CreateRecordFile(state.ScratchFile);
   StartScreen(console);
   BrowseGames(state);

@@ -15,10 +15,6 @@ namespace cheatfolio {
 
 namespace {
 
-// The buffer of the copy where the kernel cannot copy from file to file itself, or should not:
-// a whole number of pages.
-constexpr off_t kCopyBufferBytes = off_t{1} << 20;
-constexpr off_t kPageBytes = 4096;
 // The most one copy_file_range is asked for; the kernel moves a little less than 2 GB at most.
 constexpr off_t kMostPerKernelCopy = off_t{1} << 30;
 
@@ -89,7 +85,8 @@ void FlushFolderOf(const std::string& path, const std::string& name, std::source
 }
 
 void Copier::Copy(int in, off_t from, int out, off_t to, off_t length) {
-  const bool pagesMatch = from % kPageBytes == to % kPageBytes;
+  constexpr auto kPage = static_cast<off_t>(kPageBytes);
+  const bool pagesMatch = from % kPage == to % kPage;
   while (length > 0) {
     const off_t moved = inKernel_ && pagesMatch ? CopyInKernel(in, from, out, to, length)
                                                 : CopyThroughBuffer(in, from, out, to, length);
@@ -116,8 +113,8 @@ off_t Copier::CopyInKernel(int in, off_t from, int out, off_t to, off_t length) 
 }
 
 off_t Copier::CopyThroughBuffer(int in, off_t from, int out, off_t to, off_t length) {
-  buffer_.resize(static_cast<std::size_t>(kCopyBufferBytes));
-  const off_t toBufferEdge = kCopyBufferBytes - to % kCopyBufferBytes;  // a page edge of the target
+  buffer_.resize(static_cast<std::size_t>(bufferBytes_));
+  const off_t toBufferEdge = bufferBytes_ - to % bufferBytes_;  // a page edge of the target
   const auto size = static_cast<std::size_t>(std::min(length, toBufferEdge));
   ReadExactly(in, buffer_.data(), size, from, sourceName_);
   WriteExactly(out, buffer_.data(), size, to, targetName_);

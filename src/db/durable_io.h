@@ -71,16 +71,21 @@ void FlushFolder(const std::string& folder, const std::string& name,
 void FlushFolderOf(const std::string& path, const std::string& name,
                    std::source_location where = std::source_location::current());
 
+// The copy's buffer unless the collection was opened with another: a whole number of pages.
+inline constexpr std::size_t kCopyBufferBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kPageBytes = 4096;
+
 // Copies runs of bytes from file to file inside the kernel where it can (on a file system that
-// shares blocks this costs almost nothing), otherwise through one fixed buffer. Where the bytes
+// shares blocks this costs almost nothing), otherwise through one buffer of `bufferBytes`, a
+// whole number of pages. Where the bytes
 // move by a record, which is not a whole number of pages, no file system can share blocks, and
 // a kernel copy then writes every page in two parts, which ext4 takes a quarter longer to write
 // back (and to copy) than whole pages: such runs go through the buffer, whose writes end on page
 // boundaries of the target.
 class Copier {
  public:
-  Copier(std::string sourceName, std::string targetName)
-      : sourceName_(std::move(sourceName)), targetName_(std::move(targetName)) {}
+  Copier(std::string sourceName, std::string targetName, std::size_t bufferBytes)
+      : sourceName_(std::move(sourceName)), targetName_(std::move(targetName)), bufferBytes_(static_cast<off_t>(bufferBytes)) {}
 
   void Copy(int in, off_t from, int out, off_t to, off_t length);
 
@@ -90,6 +95,7 @@ class Copier {
 
   std::string sourceName_;
   std::string targetName_;
+  off_t bufferBytes_;
   bool inKernel_ = true;
   std::vector<unsigned char> buffer_;
 };

@@ -19,7 +19,7 @@ void Rewrite(RecordFile& gameFile, RecordFile& scratchFile, Change change, const
   const RecordNumber count = old.size / kRecordBytes;
   if (change.removed < 0 || change.removed >= count) change.removed = kNoRecord;
   if (change.removed == kNoRecord && change.inserted == nullptr) return;
-  const off_t newSize = BuildScratch(gameFile, scratchFile, old, change);
+  const off_t newSize = BuildScratch(gameFile, scratchFile, old, change, how.destination.copyBufferBytes);
   PutInPlace(gameFile, scratchFile, old, newSize, how.destination, how.closer, how.saved);
 }
 
@@ -48,7 +48,7 @@ void ReplaceCollection(RecordFile& gameFile, RecordFile& scratchFile, const Reco
   OpenRecordFile(gameFile);
   if (scratchFile.IsOpen()) CloseRecordFile(scratchFile);
   const OldFile old = Describe(gameFile);
-  const off_t newSize = BuildScratchFrom(gameFile, scratchFile, old, next);
+  const off_t newSize = BuildScratchFrom(gameFile, scratchFile, old, next, how.destination.copyBufferBytes);
   PutInPlace(gameFile, scratchFile, old, newSize, how.destination, how.closer, how.saved);
   CloseBothWithScratchEmpty(gameFile, scratchFile);
 }

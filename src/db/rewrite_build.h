@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 
 #include "db/file_attributes.h"
@@ -19,8 +20,11 @@ namespace cheatfolio {
 using RecordSource = std::function<bool(GameRecord& next)>;
 
 // The new collection's length in bytes.
-off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change);
+// The records in front of an insert's place, and a source's records, move a copy buffer of
+// `copyBufferBytes` at a time.
+off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change,
+                   std::size_t copyBufferBytes);
 off_t BuildScratchFrom(const RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old,
-                       const RecordSource& next);
+                       const RecordSource& next, std::size_t copyBufferBytes);
 
 }  // namespace cheatfolio

@@ -1,6 +1,7 @@
 #include "screen/console.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "screen/pc_keys.h"
 
@@ -289,5 +290,12 @@ const ScreenImage& Console::Screen() {
 }
 
 void Console::Present() { terminal_.Present(Screen()); }
+
+OutsideWait::OutsideWait(Console& console)
+    : terminal_(console.terminal_), exceptions_(std::uncaught_exceptions()) {
+  terminal_.BeginOutsideWait();
+}
+
+OutsideWait::~OutsideWait() { terminal_.EndOutsideWait(std::uncaught_exceptions() > exceptions_); }
 
 }  // namespace cheatfolio

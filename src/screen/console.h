@@ -82,6 +82,7 @@ class Console {
   void CheckBreak();
 
  private:
+  friend class OutsideWait;
   [[noreturn]] void StopOnBreak();
   void Put(std::uint8_t ch);
   void PutGlyph(std::uint8_t ch);
@@ -102,6 +103,20 @@ class Console {
   int pendingScan_ = -1;
   std::string previousInput_;
   bool wrapped_ = false;  // the last character written filled its row and the cursor wrapped
+};
+
+// For as long as it lives, the program may wait on an outside party: a call that opens or writes
+// a printer port or a FIFO, which Ctrl-C must be able to end as it does at a key.
+class OutsideWait {
+ public:
+  explicit OutsideWait(Console& console);
+  ~OutsideWait();
+  OutsideWait(const OutsideWait&) = delete;
+  OutsideWait& operator=(const OutsideWait&) = delete;
+
+ private:
+  Terminal& terminal_;
+  int exceptions_;  // those under way when it began
 };
 
 }  // namespace cheatfolio

@@ -32,12 +32,15 @@ class HeadlessTerminal : public Terminal, public Speaker {
   bool BreakRequested() override { return breakRequested_; }
   void Bell() override { events_.push_back("bell"); }
   void Forget() override { ++forgets_; }
+  void BeginOutsideWait() override { events_.push_back("outside wait"); }
+  void EndOutsideWait(bool ending) override { events_.push_back(ending ? "outside wait ended" : "outside wait over"); }
 
   void Tone(int hertz) override { events_.push_back("tone " + std::to_string(hertz)); }
   void Silence() override { events_.push_back("silence"); }
   void Pause(int milliseconds) override { events_.push_back("pause " + std::to_string(milliseconds)); }
 
-  // "tone 440", "pause 100", "silence", "bell", "key" (each key read), in order.
+  // "tone 440", "pause 100", "silence", "bell", "key" (each key read), "outside wait" and its end
+  // ("outside wait over", or "outside wait ended" by an exception), in order.
   const std::vector<std::string>& Events() const { return events_; }
   void ClearEvents() { events_.clear(); }
   const ScreenImage& Shown() const { return shown_; }

@@ -24,7 +24,11 @@ struct KeySequence {
 
 // The sequences of the special keys, after Canonical() has dropped any modifiers.
 // Terminals: xterm; VTE (GNOME Terminal and its kin); tmux and screen (whatever TERM outside);
-// the Linux console; rxvt (and urxvt).
+// the Linux console; rxvt (and urxvt); and, once the program has pushed the keyboard protocol's
+// "disambiguate escape codes" onto them, kitty, foot, WezTerm and Ghostty ("the protocol"
+// below), which send the keys that make no text as CSI number u (CSI number ; modifiers u with
+// a modifier) and the others as above. Character keys with Alt or Ctrl in the protocol's form
+// (CSI 97 ; 3 u is Alt-A) are no lines of the table: ProtocolCharacterKey reads them.
 constexpr KeySequence kSequences[] = {
     {"\x1b[A", keys::kUp},      // all of them, cursor keys in normal mode
     {"\x1b[B", keys::kDown},    // all of them
@@ -78,6 +82,37 @@ constexpr KeySequence kSequences[] = {
     {"\x1b[20~", KeyEvent::Extended(scan::kF1 + 8)},  // all of them, F9
     {"\x1b[21~", KeyEvent::Extended(scan::kF10)},     // all of them, F10
     {"\x1bOM", keys::kEnter},   // xterm, VTE, rxvt: keypad Enter in application keypad mode
+    {"\x1b[27u", keys::kEsc},         // the protocol: Esc, at once, with no wait for more
+    {"\x1b[13u", keys::kEnter},       // the protocol: Enter with a modifier (alone it is 13)
+    {"\x1b[9u", KeyEvent::Char(9)},   // the protocol: Tab with a modifier (alone it is 9)
+    {"\x1b[127u", keys::kBackspace},  // the protocol: Backspace with a modifier (alone it is 127)
+    {"\x1b[57399u", KeyEvent::Char('0')},  // the protocol: the keypad's keys, each a number of its own
+    {"\x1b[57400u", KeyEvent::Char('1')},  // likewise
+    {"\x1b[57401u", KeyEvent::Char('2')},  // likewise
+    {"\x1b[57402u", KeyEvent::Char('3')},  // likewise
+    {"\x1b[57403u", KeyEvent::Char('4')},  // likewise
+    {"\x1b[57404u", KeyEvent::Char('5')},  // likewise
+    {"\x1b[57405u", KeyEvent::Char('6')},  // likewise
+    {"\x1b[57406u", KeyEvent::Char('7')},  // likewise
+    {"\x1b[57407u", KeyEvent::Char('8')},  // likewise
+    {"\x1b[57408u", KeyEvent::Char('9')},  // likewise
+    {"\x1b[57409u", KeyEvent::Char('.')},  // likewise, its decimal point
+    {"\x1b[57410u", KeyEvent::Char('/')},  // likewise
+    {"\x1b[57411u", KeyEvent::Char('*')},  // likewise
+    {"\x1b[57412u", KeyEvent::Char('-')},  // likewise
+    {"\x1b[57413u", KeyEvent::Char('+')},  // likewise
+    {"\x1b[57414u", keys::kEnter},         // likewise, its Enter
+    {"\x1b[57415u", KeyEvent::Char('=')},  // likewise
+    {"\x1b[57417u", keys::kLeft},          // likewise, its arrows and page keys
+    {"\x1b[57418u", keys::kRight},         // likewise
+    {"\x1b[57419u", keys::kUp},            // likewise
+    {"\x1b[57420u", keys::kDown},          // likewise
+    {"\x1b[57421u", keys::kPgUp},          // likewise
+    {"\x1b[57422u", keys::kPgDn},          // likewise
+    {"\x1b[57423u", keys::kHome},          // likewise
+    {"\x1b[57424u", keys::kEnd},           // likewise
+    {"\x1b[57425u", KeyEvent::Extended(scan::kIns)},  // likewise
+    {"\x1b[57426u", keys::kDel},           // likewise
 };
 // Every other sequence is swallowed whole: KeyStep, in the header, says what is swallowed.
 
@@ -137,17 +172,112 @@ std::string Canonical(std::string_view sequence) {
   const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
   if (parameters.starts_with('[')) return std::string(sequence);
   const std::string_view first = parameters.substr(0, parameters.find(';'));
+  // The protocol: CSI 27 ; 5 u (Ctrl-Esc) becomes CSI 27 u, CSI 13 : 13 u CSI 13 u.
+  if (last == 'u') return "\x1b[" + std::string(first.substr(0, first.find(':'))) + "u";
   if (last == '~' || last == '$' || last == '^' || last == '@') return "\x1b[" + std::string(first) + "~";
   if (first.size() < parameters.size() && (first.empty() || first == "1")) return std::string("\x1b[") + last;
   return std::string(sequence);
 }
 
+// A key of the keyboard protocol: CSI key[:alternates] ; modifiers[:event] [; text] u, of
+// which only the key's number, the modifiers and the event count here.
+struct ProtocolKey {
+  std::uint32_t number = 0;
+  unsigned modifiers = 0;  // bits: Shift 1, Alt 2, Ctrl 4, Super 8, Hyper 16, Meta 32; locks left out
+  bool release = false;
+};
+
+constexpr unsigned kShiftBit = 1, kAltBit = 2, kCtrlBit = 4, kLockBits = 64 | 128;
+constexpr std::uint32_t kLargestKeyNumber = 0x10FFFF;
+constexpr char32_t kFirstCharacterKey = 0x20;
+// The protocol numbers the keys that make no text from here on (in Unicode's private use area).
+constexpr std::uint32_t kFirstFunctionalKey = 57344;
+constexpr unsigned kReleaseEvent = 3;
+
+// The number a field of digits starts with, up to `limit`; none when there are no digits.
+std::optional<std::uint32_t> LeadingNumber(std::string_view field, std::uint32_t limit) {
+  std::uint32_t number = 0;
+  std::size_t i = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+    number = number * 10 + static_cast<std::uint32_t>(field[i] - '0');
+    if (number > limit) return std::nullopt;
+  }
+  if (i == 0) return std::nullopt;
+  return number;
+}
+
+std::optional<ProtocolKey> ParseProtocolKey(std::string_view parameters) {
+  const std::string_view keyField = parameters.substr(0, parameters.find(';'));
+  const std::optional<std::uint32_t> number = LeadingNumber(keyField, kLargestKeyNumber);
+  if (!number) return std::nullopt;
+  ProtocolKey key{*number, 0, false};
+  if (keyField.size() == parameters.size()) return key;
+  std::string_view modifierField = parameters.substr(keyField.size() + 1);
+  modifierField = modifierField.substr(0, modifierField.find(';'));
+  if (modifierField.empty()) return key;
+  const std::optional<std::uint32_t> modifiers = LeadingNumber(modifierField, 256);
+  if (!modifiers || *modifiers == 0) return std::nullopt;
+  key.modifiers = (*modifiers - 1) & ~kLockBits;
+  const std::size_t colon = modifierField.find(':');
+  if (colon != std::string_view::npos) {
+    key.release = LeadingNumber(modifierField.substr(colon + 1), 256) == kReleaseEvent;
+  }
+  return key;
+}
+
+// The key of Ctrl with a character in the protocol: the control code a terminal of old sends
+// for it (Ctrl-C is Ctrl-Break, Ctrl-Space Ctrl-@).
+std::optional<KeyEvent> ControlKey(char32_t character) {
+  if ((character >= 'a' && character <= 'z') || character == ' ' || (character >= '@' && character <= '_')) {
+    return PlainByteKey(static_cast<std::uint8_t>(character & 0x1F));
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyEvent> CharacterKey(char32_t character);
+
+// A character key in the protocol's form, which it takes only with Alt or Ctrl: Alt with it is
+// the PC's Alt chord, Ctrl with it the control code. Ctrl and Alt together, Shift alone and the
+// Super, Hyper and Meta keys make no PC key.
+std::optional<KeyEvent> ProtocolCharacterKey(const ProtocolKey& key) {
+  const auto character = static_cast<char32_t>(key.number);
+  switch (key.modifiers & ~kShiftBit) {
+    case 0:
+      if (key.modifiers != 0) return std::nullopt;
+      return character < 0x80 ? std::optional(PlainByteKey(static_cast<std::uint8_t>(character)))
+                              : CharacterKey(character);
+    case kAltBit:
+      return character < 0x80 ? AltKey(static_cast<std::uint8_t>(character)) : std::nullopt;
+    case kCtrlBit:
+      return ControlKey(character);
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<KeyEvent> SequenceKey(std::string_view sequence) {
+  std::optional<ProtocolKey> protocolKey;
+  if (sequence.back() == 'u' && sequence[1] == '[') {
+    protocolKey = ParseProtocolKey(sequence.substr(2, sequence.size() - 3));
+    if (!protocolKey || protocolKey->release) return std::nullopt;
+  }
   const std::string canonical = Canonical(sequence);
   for (const KeySequence& entry : kSequences) {
     if (entry.bytes == canonical) return entry.key;
   }
+  if (protocolKey && protocolKey->number >= kFirstCharacterKey && protocolKey->number < kFirstFunctionalKey &&
+      protocolKey->number != kDelete) {
+    return ProtocolCharacterKey(*protocolKey);
+  }
   return std::nullopt;  // unknown: swallowed whole
+}
+
+// The two replies the real terminal asks for: CSI ? flags u and CSI ? attributes c.
+TerminalReply ReplyOf(std::string_view sequence) {
+  if (!sequence.starts_with("\x1b[?")) return TerminalReply::kNone;
+  if (sequence.back() == 'u') return TerminalReply::kKeyboardFlags;
+  if (sequence.back() == 'c') return TerminalReply::kDeviceAttributes;
+  return TerminalReply::kNone;
 }
 
 // A control string (OSC, DCS, APC, PM): never a key, swallowed up to its end, BEL or ESC \.
@@ -168,9 +298,9 @@ KeyStep StringStep(std::string_view bytes, bool waitOver) {
   return KeyStep::Swallowed(bytes.size());
 }
 
-KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, KeyEncoding encoding);
+KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, const KeyCharset& charset);
 
-KeyStep EscapeStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) {
+KeyStep EscapeStep(std::string_view bytes, bool waitOver, const KeyCharset& charset) {
   if (bytes.size() == 1) return waitOver ? KeyStep::Key(1, keys::kEsc) : KeyStep::Wait(kLoneByteWaitMilliseconds);
   const auto second = static_cast<std::uint8_t>(bytes[1]);
   if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
@@ -182,8 +312,12 @@ KeyStep EscapeStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) 
   if (second == '[' || second == 'O') {
     const Extent extent = SequenceExtent(bytes);
     if (extent.length != 0) {
-      return KeyStep::Taken(extent.length,
-                            extent.wellFormed ? SequenceKey(bytes.substr(0, extent.length)) : std::nullopt);
+      if (!extent.wellFormed) return KeyStep::Swallowed(extent.length);
+      const std::string_view sequence = bytes.substr(0, extent.length);
+      if (const TerminalReply reply = ReplyOf(sequence); reply != TerminalReply::kNone) {
+        return KeyStep::Swallowed(extent.length, reply);
+      }
+      return KeyStep::Taken(extent.length, SequenceKey(sequence));
     }
     if (!waitOver) return KeyStep::Wait(kSequenceWaitMilliseconds);
     // Cut short: ESC O alone is Alt-O; anything longer is dropped.
@@ -195,7 +329,7 @@ KeyStep EscapeStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) 
     // Otherwise the first ESC is the Esc key on its own.
     if (bytes.size() == 2 && !waitOver) return KeyStep::Wait(kLoneByteWaitMilliseconds);
     if (bytes.size() >= 3 && (bytes[2] == '[' || bytes[2] == 'O')) {
-      KeyStep inner = EscapeStep(bytes.substr(1), waitOver, encoding);
+      KeyStep inner = EscapeStep(bytes.substr(1), waitOver, charset);
       if (inner.kind != KeyStep::Kind::kWait) ++inner.length;
       return inner;
     }
@@ -206,7 +340,7 @@ KeyStep EscapeStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) 
   // Alt with a character key arrives as ESC and the character. Alt with a non-ASCII character
   // has no PC code: ESC and the whole character are dropped.
   if (second >= 0x80) {
-    const KeyStep inner = NonAsciiStep(bytes.substr(1), waitOver, encoding);
+    const KeyStep inner = NonAsciiStep(bytes.substr(1), waitOver, charset);
     return inner.kind == KeyStep::Kind::kWait ? inner : KeyStep::Swallowed(inner.length + 1);
   }
   return KeyStep::Taken(2, AltKey(second));
@@ -242,16 +376,30 @@ KeyStep EightBitStep(std::string_view bytes, bool waitOver) {
   return KeyStep::Taken(1, AltKey(static_cast<std::uint8_t>(bytes[0] & 0x7F)));
 }
 
-KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) {
-  return encoding == KeyEncoding::kUtf8 ? Utf8Step(bytes, waitOver) : EightBitStep(bytes, waitOver);
+// In a locale of 8-bit characters a high byte is its character, and nothing else.
+KeyStep SingleByteStep(std::string_view bytes, const HighByteKeys& highBytes) {
+  const std::uint8_t code = highBytes[static_cast<std::uint8_t>(bytes[0]) - 0x80u];
+  return KeyStep::Taken(1, code != 0 ? std::optional(KeyEvent::Char(code)) : std::nullopt);
+}
+
+KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, const KeyCharset& charset) {
+  switch (charset.encoding) {
+    case KeyEncoding::kUtf8:
+      return Utf8Step(bytes, waitOver);
+    case KeyEncoding::kSingleByte:
+      return SingleByteStep(bytes, charset.highBytes);
+    case KeyEncoding::kEightBit:
+      break;
+  }
+  return EightBitStep(bytes, waitOver);
 }
 
 }  // namespace
 
-KeyStep NextKeyStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) {
+KeyStep NextKeyStep(std::string_view bytes, bool waitOver, const KeyCharset& charset) {
   const auto first = static_cast<std::uint8_t>(bytes[0]);
-  if (first == static_cast<std::uint8_t>(kEscape)) return EscapeStep(bytes, waitOver, encoding);
-  if (first >= 0x80) return NonAsciiStep(bytes, waitOver, encoding);
+  if (first == static_cast<std::uint8_t>(kEscape)) return EscapeStep(bytes, waitOver, charset);
+  if (first >= 0x80) return NonAsciiStep(bytes, waitOver, charset);
   return KeyStep::Key(1, PlainByteKey(first));
 }
 
@@ -264,7 +412,7 @@ std::vector<KeyEvent> KeyDecoder::Pause(int milliseconds) { return Decode(millis
 
 int KeyDecoder::WaitMilliseconds() const {
   // What is held is always a wait: every step before it has been taken.
-  return held_.empty() ? kNoTimeLimit : NextKeyStep(held_, false, encoding_).waitMilliseconds;
+  return held_.empty() ? kNoTimeLimit : NextKeyStep(held_, false, charset_).waitMilliseconds;
 }
 
 std::vector<KeyEvent> KeyDecoder::Decode(int quietMilliseconds) {
@@ -272,13 +420,14 @@ std::vector<KeyEvent> KeyDecoder::Decode(int quietMilliseconds) {
   std::size_t done = 0;
   while (done < held_.size()) {
     const std::string_view rest = std::string_view(held_).substr(done);
-    KeyStep step = NextKeyStep(rest, false, encoding_);
+    KeyStep step = NextKeyStep(rest, false, charset_);
     if (step.kind == KeyStep::Kind::kWait && step.waitMilliseconds != kNoTimeLimit &&
         quietMilliseconds >= step.waitMilliseconds) {
-      step = NextKeyStep(rest, true, encoding_);
+      step = NextKeyStep(rest, true, charset_);
     }
     if (step.kind == KeyStep::Kind::kWait) break;
     if (step.kind == KeyStep::Kind::kKey) keys.push_back(step.key);
+    if (step.reply != TerminalReply::kNone) replies_.push_back(step.reply);
     done += step.length;
   }
   held_.erase(0, done);

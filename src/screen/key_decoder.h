@@ -1,11 +1,13 @@
 // Turns the bytes a Unix terminal sends for its keys into the keys of a PC keyboard.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screen/terminal.h"
@@ -13,9 +15,21 @@
 namespace cheatfolio {
 
 // What a byte of 0x80 or above stands for, which only the locale can tell: in a UTF-8 locale
-// it is part of a UTF-8 character; otherwise a terminal may also send Alt by setting the
-// eighth bit of the key (xterm with eightBitInput, rxvt with meta8).
-enum class KeyEncoding { kUtf8, kEightBit };
+// it is part of a UTF-8 character; in a locale of 8-bit characters (Latin-1, say) it is one of
+// them; otherwise (the C and POSIX locales) a terminal may also send Alt by setting the eighth
+// bit of the key (xterm with eightBitInput, rxvt with meta8).
+enum class KeyEncoding { kUtf8, kEightBit, kSingleByte };
+
+// The code page 437 byte (128 to 255) of each byte from 128 to 255 that a key of an 8-bit locale
+// sends, 0 for a byte whose character code page 437 lacks or keeps below 128.
+using HighByteKeys = std::array<std::uint8_t, 128>;
+
+struct KeyCharset {
+  KeyCharset(KeyEncoding e) : encoding(e) {}  // NOLINT: a plain encoding is a charset
+  KeyCharset(const HighByteKeys& keys) : encoding(KeyEncoding::kSingleByte), highBytes(keys) {}  // NOLINT
+  KeyEncoding encoding;
+  HighByteKeys highBytes{};  // of kSingleByte
+};
 
 // How long held bytes wait for the next one. A lone ESC is the Esc key after a short wait (a
 // remote link may split a sequence after its ESC); once a sequence has begun (ESC [, ESC O, a
@@ -48,21 +62,35 @@ inline constexpr std::size_t kLongestSequence = 512;
 //   whole character);
 // - in a UTF-8 locale, bytes that are no UTF-8 character (as far as the character got before a
 //   byte broke it off, which is read afresh), and characters that code page 437 does not have
-//   or keeps among its control codes.
+//   or keeps among its control codes;
+// - in a locale of 8-bit characters, a high byte whose character code page 437 lacks.
 //
 // kWait: the bytes so far could still grow into a longer key, so none is taken yet; they wait
 // `waitMilliseconds` for the next byte, or without limit (kNoTimeLimit) where only a byte can
 // settle them. Once the wait has run out they are taken as they stand.
+//
+// Two of the terminal's replies are swallowed like any other, and also told (`reply`): the
+// keyboard protocol's flags and the device attributes, the answers to the questions the real
+// terminal asks at start.
+enum class TerminalReply : std::uint8_t {
+  kNone,
+  kKeyboardFlags,     // CSI ? flags u: the terminal speaks the keyboard protocol
+  kDeviceAttributes,  // CSI ? ... c: every terminal's answer to CSI c
+};
+
 struct KeyStep {
   enum class Kind : std::uint8_t { kWait, kKey, kSwallowed };
   Kind kind = Kind::kWait;
   std::size_t length = 0;  // the bytes taken; none for a wait
   KeyEvent key{};          // of kKey
   int waitMilliseconds = kNoTimeLimit;  // of kWait
+  TerminalReply reply = TerminalReply::kNone;  // of kSwallowed
 
   static constexpr KeyStep Wait(int milliseconds) { return {Kind::kWait, 0, {}, milliseconds}; }
   static constexpr KeyStep Key(std::size_t length, KeyEvent key) { return {Kind::kKey, length, key, kNoTimeLimit}; }
-  static constexpr KeyStep Swallowed(std::size_t length) { return {Kind::kSwallowed, length, {}, kNoTimeLimit}; }
+  static constexpr KeyStep Swallowed(std::size_t length, TerminalReply reply = TerminalReply::kNone) {
+    return {Kind::kSwallowed, length, {}, kNoTimeLimit, reply};
+  }
   // The key where there is one, otherwise swallowed.
   static constexpr KeyStep Taken(std::size_t length, std::optional<KeyEvent> key) {
     return key ? Key(length, *key) : Swallowed(length);
@@ -72,14 +100,14 @@ struct KeyStep {
 // The step for `bytes` (not empty), the front of the bytes held. With `waitOver` (no byte has
 // come for the wait the bytes had) it is never a wait: the bytes stand as they are, and a lone
 // ESC is the Esc key.
-KeyStep NextKeyStep(std::string_view bytes, bool waitOver, KeyEncoding encoding);
+KeyStep NextKeyStep(std::string_view bytes, bool waitOver, const KeyCharset& charset);
 
 // Stateful: bytes may arrive in any pieces, and a piece that ends inside a sequence or a UTF-8
 // character is held until the next piece or until its wait has run out. The decoder keeps no
 // clock: the caller tells it how long no byte has come.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(KeyEncoding encoding) : encoding_(encoding) {}
+  explicit KeyDecoder(KeyCharset charset) : charset_(charset) {}
 
   // Takes the bytes that have arrived and gives the keys they complete, in order.
   std::vector<KeyEvent> Feed(std::string_view bytes);
@@ -91,11 +119,14 @@ class KeyDecoder {
   int WaitMilliseconds() const;
   // True while bytes are held that a following byte could still complete.
   bool Waiting() const { return !held_.empty(); }
+  // The terminal's replies among the bytes decoded since the last call, in the order they came.
+  std::vector<TerminalReply> TakeReplies() { return std::exchange(replies_, {}); }
 
  private:
   std::vector<KeyEvent> Decode(int quietMilliseconds);
-  KeyEncoding encoding_;
+  KeyCharset charset_;
   std::string held_;
+  std::vector<TerminalReply> replies_;
 };
 
 }  // namespace cheatfolio

@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "screen/signal_state.h"
 #include "screen/terminal_signals.h"
+#include "screen/terminfo.h"
 
 namespace cheatfolio {
 
@@ -26,14 +30,41 @@ const char* Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The user's locale (LC_ALL, LC_CTYPE, LANG) tells whether high bytes are UTF-8. Asked of a
-// locale object of its own, so that the program's global locale stays "C".
-KeyEncoding EncodingOfLocale() {
-  const locale_t userLocale = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
-  if (userLocale == locale_t{}) return KeyEncoding::kEightBit;  // unknown locale: as "C"
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, userLocale), "UTF-8") == 0;
-  ::freelocale(userLocale);
-  return utf8 ? KeyEncoding::kUtf8 : KeyEncoding::kEightBit;
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), as nl_langinfo names it;
+// none when the locale is not installed. The program's own locale is put back at once: it stays
+// "C". (setlocale rather than newlocale, which keeps its search path for ever when LOCPATH is
+// set; this runs once, before any thread of the program's.)
+std::optional<std::string> CodesetOfLocale() {
+  const char* current = ::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  if (::setlocale(LC_CTYPE, "") == nullptr) return std::nullopt;
+  std::string codeset = ::nl_langinfo(CODESET);
+  ::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+
+// How characters go to the terminal and come back as keys. A locale that is not installed
+// leaves both as they were before locales other than UTF-8 were drawn in their own set:
+// cells in UTF-8, high bytes UTF-8 or the eighth bit.
+struct TerminalCharsets {
+  std::string codeset = "UTF-8";
+  CellCharset cells;
+  KeyCharset keys = KeyEncoding::kEightBit;
+};
+
+TerminalCharsets CharsetsOfLocale(int fd) {
+  const std::optional<std::string> codeset = CodesetOfLocale();
+  if (!codeset) return {};
+  TerminalCharsets charsets;
+  charsets.codeset = *codeset;
+  charsets.cells = CellCharset::ForCodeset(*codeset, *codeset == "UTF-8" ? LineDrawingSet{} : LineDrawingOfTerminal(fd));
+  HighByteKeys highBytes{};
+  if (charsets.cells.IsUtf8()) {
+    charsets.keys = KeyEncoding::kUtf8;
+  } else if (charsets.cells.TypedHighBytes(highBytes)) {
+    charsets.keys = highBytes;
+  }
+  return charsets;
 }
 
 }  // namespace
@@ -50,8 +81,17 @@ std::unique_ptr<RealTerminal> RealTerminal::Open() {
   signalState.fd = fd;
   signalState.saved = saved;
   signalState.wakeWrite = wake[1];
+  signalState.keysPushed = 0;
+  signalState.keysWanted = 0;
+  TerminalCharsets charsets = CharsetsOfLocale(fd);
+  if (!PrepareTerminalStrings(charsets.cells.EnableLineDrawing(), charsets.cells.LineDrawingOff())) {
+    // A terminfo entry whose strings are too long to give back from a signal handler: the lines
+    // are drawn in ASCII instead.
+    charsets.cells = CellCharset::ForCodeset(charsets.codeset, LineDrawingSet{});
+  }
   return std::unique_ptr<RealTerminal>(new RealTerminal(
-      fd, wake[0], ColourModeFor(Environment("TERM"), Environment("COLORTERM")), EncodingOfLocale()));
+      fd, wake[0], ColourModeFor(Environment("TERM"), Environment("COLORTERM")), std::move(charsets.cells),
+      charsets.keys));
 }
 
 void RealTerminal::TakeOver() {
@@ -72,13 +112,13 @@ void RealTerminal::TakeOver() {
     }
     signalState.active = 1;
   }
-  WriteFully(fd_, kTakeOver);
+  WriteFully(fd_, std::string(signalState.strings.takeAgain[0].View()) + std::string(kAskKeyboardProtocol));
   signalState.resized = 1;  // the first look at the size
   TakeResize();
 }
 
-RealTerminal::RealTerminal(int fd, int wakeRead, ColourMode mode, KeyEncoding encoding)
-    : fd_(fd), wakeRead_(wakeRead), renderer_(mode), decoder_(encoding) {}
+RealTerminal::RealTerminal(int fd, int wakeRead, ColourMode mode, CellCharset cells, KeyCharset keys)
+    : fd_(fd), wakeRead_(wakeRead), cells_(cells), renderer_(mode, std::move(cells)), decoder_(keys) {}
 
 RealTerminal::~RealTerminal() {
   Restore();
@@ -121,10 +161,52 @@ void RealTerminal::Present(const ScreenImage& screen) {
 
 void RealTerminal::Bell() { WriteFully(fd_, "\a"); }
 
-bool RealTerminal::BreakRequested() { return signalState.breakRequested != 0; }
+// With the keyboard protocol pushed, Ctrl-C raises no SIGINT but comes as a key: whatever the
+// terminal has sent is read (and held for the key loop) to see whether it is among it.
+bool RealTerminal::BreakRequested() {
+  if (signalState.keysPushed && !signalState.breakRequested) {
+    pollfd watched{fd_, POLLIN, 0};
+    if (::poll(&watched, 1, 0) == 1) ReadAvailable();
+  }
+  return signalState.breakRequested != 0;
+}
+
+void RealTerminal::BeginOutsideWait() {
+  ++outsideWaits_;
+  PushKeysAsWanted();
+}
+
+// Once an exception is ending the program, the give-back comes next: nothing is pushed again.
+void RealTerminal::EndOutsideWait(bool ending) {
+  --outsideWaits_;
+  if (!ending) PushKeysAsWanted();
+}
+
+void RealTerminal::TakeReplies() {
+  for (const TerminalReply reply : decoder_.TakeReplies()) {
+    if (keyProtocol_ != KeyProtocol::kAsked) continue;
+    // The flags' answer comes before that to the device attributes, which ends the asking.
+    keyProtocol_ = reply == TerminalReply::kKeyboardFlags ? KeyProtocol::kSpoken : KeyProtocol::kNotSpoken;
+  }
+  PushKeysAsWanted();
+}
+
+void RealTerminal::PushKeysAsWanted() {
+  if (signalState.breakRequested) return;  // the program ends: the give-back pops what is pushed
+  const bool wanted = keyProtocol_ == KeyProtocol::kSpoken && outsideWaits_ == 0;
+  if (wanted == (signalState.keysPushed != 0)) return;
+  // The give-back must know what the terminal has: no signal comes between the bytes and the flag.
+  const SignalsHeldBack ending(SignalsHeldBack::Kind::kEnding);
+  const SignalsHeldBack jobControl(SignalsHeldBack::Kind::kJobControl);
+  WriteFully(fd_, wanted ? kPushKeyboardProtocol : kPopKeyboardProtocol);
+  signalState.keysPushed = wanted ? 1 : 0;
+  signalState.keysWanted = signalState.keysPushed;
+}
 
 void RealTerminal::Queue(const std::vector<KeyEvent>& keys, bool behindNotice) {
   for (const KeyEvent& key : keys) {
+    // Ctrl-Break ends the program at the next key read or write, before the keys typed ahead.
+    if (key.kind == KeyEvent::Kind::kBreak) signalState.breakRequested = 1;
     // Keys typed while the too-small notice hides the screen would act unseen; Ctrl-Break still
     // ends the program.
     if (!behindNotice || key.kind == KeyEvent::Kind::kBreak) keys_.push_back(key);
@@ -152,6 +234,7 @@ int RealTerminal::QuietMilliseconds() const {
 
 KeyEvent RealTerminal::ReadKey() {
   for (;;) {
+    TakeReplies();
     if (!keys_.empty()) {
       const KeyEvent key = keys_.front();
       keys_.pop_front();

@@ -12,6 +12,7 @@
 #include "screen/key_decoder.h"
 #include "screen/renderer.h"
 #include "screen/terminal.h"
+#include "screen/terminal_charset.h"
 #include "screen/terminal_modes.h"
 
 namespace cheatfolio {
@@ -32,6 +33,8 @@ class RealTerminal : public Terminal {
   bool BreakRequested() override;
   void Bell() override;
   void Forget() override { renderer_.Invalidate(); }
+  void BeginOutsideWait() override;
+  void EndOutsideWait(bool ending) override;
 
   // Gives the terminal back: leaves the alternate screen, shows the cursor, resets colours, the
   // scrolling region, autowrap and the Alt setting, restores the modes and the signal handlers.
@@ -39,16 +42,23 @@ class RealTerminal : public Terminal {
   void Restore();
   // Writes bytes to the terminal as they stand.
   void Write(std::string_view bytes);
+  // How the cells' characters are written to this terminal.
+  const CellCharset& Charset() const { return cells_; }
 
  private:
-  RealTerminal(int fd, int wakeRead, ColourMode mode, KeyEncoding encoding);
+  RealTerminal(int fd, int wakeRead, ColourMode mode, CellCharset cells, KeyCharset keys);
   void TakeResize();
   void ReadAvailable();
   void Queue(const std::vector<KeyEvent>& keys, bool behindNotice);
   int QuietMilliseconds() const;  // since the last byte came
+  // What the terminal answered to the questions asked at start.
+  void TakeReplies();
+  // Pushes the keyboard protocol onto the terminal, or pops it, as the program now wants it.
+  void PushKeysAsWanted();
 
   int fd_;
   int wakeRead_;  // the read end of the pipe the signal handlers wake the key loop through
+  CellCharset cells_;
   Renderer renderer_;
   TerminalSize size_{};
   KeyDecoder decoder_;
@@ -56,6 +66,10 @@ class RealTerminal : public Terminal {
   bool heldBehindNotice_ = false;  // the decoder holds bytes read while the notice showed
   std::deque<KeyEvent> keys_;
   std::optional<ScreenImage> last_;  // the last screen presented, to draw again after a resize
+  // Whether the terminal speaks the keyboard protocol: asked at start, and known once it answers.
+  enum class KeyProtocol { kAsked, kSpoken, kNotSpoken };
+  KeyProtocol keyProtocol_ = KeyProtocol::kAsked;
+  int outsideWaits_ = 0;  // nested
   bool restored_ = false;
 };
 

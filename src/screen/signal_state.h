@@ -11,11 +11,28 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstddef>
+#include <string_view>
 
 namespace cheatfolio {
 
 // What else a signal that ends the program must stop at once; async-signal-safe.
 using EndingSignalHook = void (*)();
+
+// Bytes fixed before the handlers are installed, which a handler writes as they stand.
+struct FixedBytes {
+  std::array<char, 96> bytes{};
+  std::size_t size = 0;
+  std::string_view View() const { return {bytes.data(), size}; }
+};
+
+// How the terminal is taken again after a stop and given back, each without and with the
+// keyboard protocol (index 0 and 1): what the program pushed onto the terminal is popped, and
+// pushed again when it is taken again.
+struct TerminalStrings {
+  std::array<FixedBytes, 2> takeAgain{};
+  std::array<FixedBytes, 2> giveBack{};
+};
 
 struct SignalState {
   // The controlling terminal and its modes: as found, and raw as the program uses them.
@@ -24,6 +41,11 @@ struct SignalState {
   termios raw{};
   // The write end of the pipe through which a handler wakes the key loop.
   int wakeWrite = -1;
+  TerminalStrings strings{};
+  // The keyboard protocol is pushed onto the terminal now, for the give-back to pop.
+  volatile std::sig_atomic_t keysPushed = 0;
+  // It goes on the terminal again when the terminal is taken again after a stop.
+  volatile std::sig_atomic_t keysWanted = 0;
   // The terminal is in raw mode on the alternate screen.
   volatile std::sig_atomic_t active = 0;
   // Given back for a stop: taken again when the program continues in the foreground.

@@ -56,6 +56,11 @@ class Terminal {
   virtual void Bell() = 0;
   // What the device shows is no longer what was presented: the next Present shows all of it.
   virtual void Forget() {}
+  // The program waits on an outside party (a printer, a FIFO) until EndOutsideWait, in a call
+  // that only the terminal's interrupt can cut short: the keys go back to the forms in which
+  // Ctrl-C is that interrupt. `ending`: an exception is ending the program meanwhile.
+  virtual void BeginOutsideWait() {}
+  virtual void EndOutsideWait(bool ending) { static_cast<void>(ending); }
 };
 
 class Speaker {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 #include "screen/signal_state.h"
 
@@ -33,15 +34,47 @@ termios RawModes(const termios& saved, bool interruptSignals) {
 // the middle gives it back again whole.
 void GiveBack() {
   if (!signalState.active) return;
-  WriteFully(signalState.fd, kGiveBack);
+  WriteFully(signalState.fd, signalState.strings.giveBack[signalState.keysPushed != 0 ? 1 : 0].View());
+  signalState.keysPushed = 0;
   ::tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
   signalState.active = 0;
 }
 
 void TakeAgain() {
   ::tcsetattr(signalState.fd, TCSANOW, &signalState.raw);
-  WriteFully(signalState.fd, kTakeOver);
+  const bool push = signalState.keysWanted != 0;
+  WriteFully(signalState.fd, signalState.strings.takeAgain[push ? 1 : 0].View());
+  signalState.keysPushed = push ? 1 : 0;
   signalState.active = 1;
+}
+
+namespace {
+
+bool Fill(FixedBytes& fixed, std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  if (size > fixed.bytes.size()) return false;
+  fixed.size = 0;
+  for (const std::string_view part : parts) fixed.size += part.copy(fixed.bytes.data() + fixed.size, part.size());
+  return true;
+}
+
+}  // namespace
+
+bool PrepareTerminalStrings(std::string_view enableLineDrawing, std::string_view lineDrawingOff) {
+  // The protocol is pushed onto the alternate screen, which keeps a stack of its own, so it is
+  // popped before the terminal's own screen comes back.
+  TerminalStrings strings;
+  const bool fit = Fill(strings.takeAgain[0], {kTakeOver, enableLineDrawing}) &&
+                   Fill(strings.takeAgain[1], {kTakeOver, enableLineDrawing, kPushKeyboardProtocol}) &&
+                   Fill(strings.giveBack[0], {lineDrawingOff, kGiveBack}) &&
+                   Fill(strings.giveBack[1], {kPopKeyboardProtocol, lineDrawingOff, kGiveBack});
+  if (!fit) {
+    PrepareTerminalStrings("", "");
+    return false;
+  }
+  signalState.strings = strings;
+  return true;
 }
 
 void WriteFully(int fd, std::string_view bytes) {

@@ -48,6 +48,8 @@ int RunPrinterSetup(Console& console) {
   // A configuration written on a PC file system may be named in another case; it is the one to
   // keep or replace.
   const std::string name = ExistingNameFor(kConfigFileName);
+  // "CONFIG.GAM" may be a FIFO that keeps the program waiting; Ctrl-C ends the wait.
+  const OutsideWait wait(console);
   if (key == 'Y' || key == 'y') {
     WriteConfig(name, answer + "\r\n");
   } else if (!Exists(name)) {

@@ -1,5 +1,7 @@
 // check: what is wrong with a collection file, record by record.
+#include <map>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "tool/collection.h"
@@ -41,6 +43,22 @@ class Checker {
     }
     previousName_ = game.Name;
     previousLabel_ = label_;
+    ++namesakes_.try_emplace(std::string(game.Name.Text()), Namesakes{number, 0}).first->second.games;
+  }
+
+  // Games that share a name are allowed (an edit or an import can make them), but cheatfolio's
+  // list opens only the first of them: a note each, in the order of their first game, and no
+  // problem.
+  void NoteSharedNames() {
+    std::map<std::int64_t, const std::string*> shared;
+    for (const auto& [name, namesakes] : namesakes_) {
+      if (namesakes.games > 1) shared.emplace(namesakes.first, &name);
+    }
+    for (const auto& [first, name] : shared) {
+      out_ << file_ << ": note: " << namesakes_.at(*name).games << " games share the name "
+           << Quoted(FieldToUtf8(*name)) << " (the first is game " << first
+           << "); Enter, Alt-E and Alt-D in cheatfolio's list reach only that one.\n";
+    }
   }
 
   void FileProblem(const std::string& what) {
@@ -71,6 +89,11 @@ class Checker {
   std::string label_;
   Line78 previousName_{};
   std::string previousLabel_;
+  struct Namesakes {
+    std::int64_t first;  // game number
+    std::int64_t games;
+  };
+  std::map<std::string, Namesakes> namesakes_;
 };
 
 std::string Plural(std::int64_t count, const std::string& noun) {
@@ -81,7 +104,7 @@ std::string Plural(std::int64_t count, const std::string& noun) {
 
 int CheckCommand(const std::string& file, std::ostream& report) {
   const CollectionPlace place = PlaceOf(file);
-  const CollectionRead held(place);
+  const CollectionRead held(place, report);
   RecordReader reader(place.gameFile);
   const std::string name = Quoted(place.gameFile);
   Checker checker(report, name);
@@ -95,6 +118,7 @@ int CheckCommand(const std::string& file, std::ostream& report) {
     checker.FileProblem("it holds " + std::to_string(reader.Count()) + " games, more than the " +
                         std::to_string(kMostGames) + " a collection can hold");
   }
+  checker.NoteSharedNames();
   if (checker.Problems() == 0) {
     report << name << ": " << Plural(reader.Count(), "game") << ", no problems found.\n";
     return tool_exit::kSuccess;

@@ -1,9 +1,9 @@
 // Laying a cheat file's cheats out on a game's two pages. The rules:
 //
-// - A cheat is "DESCRIPTION: CODE", its description and code without blanks around them and with
-//   every run of blanks inside them made one blank (a tab counts as a blank), so that the lines
-//   of a page give back the cheat's text; a cheat without a code is its description alone, one
-//   without a description its code alone, and one with neither takes no line.
+// - A cheat is one text (cht_text.h): "DESCRIPTION: CODE", its description and code without
+//   blanks around them and with every run of blanks inside them made one blank (a tab counts as
+//   a blank), so that the lines of a page give back the cheat; a memory-address cheat has its
+//   address text in the code's place; a cheat with nothing in it takes no line.
 // - Each cheat starts on a line of its own and is wrapped at word or "+" boundaries, its
 //   continuation lines indented (see cht_wrap.h). A cheat is never split between two pages:
 //   read on one page it must be whole. The cheats fill the codes page in the file's order; the
@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/quoted_name.h"
+#include "tool/cht_text.h"
+#include "tool/commands.h"
 #include "tool/cht_wrap.h"
 #include "tool/field_text.h"
 
@@ -38,40 +39,23 @@ constexpr std::string_view kReplacementSentence =
     "Characters that code page 437 has no form for are stored as \"?\" in ";
 constexpr std::size_t kShortList = 3;
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+// The cheat as one line of UTF-8 text, before wrapping; a cheat that no text gives back apart
+// is written as description and code with ": " between them (and reported).
+std::string CheatText(const ChtCheat& cheat, bool& apart) {
+  const std::optional<std::string> text = CheatPageText(cheat);
+  apart = text.has_value();
+  if (apart) return *text;
+  const ChtCheat tidied = TidiedCheat(cheat);
+  return tidied.description + ": " + tidied.code;
 }
 
-// A text of the file without the blanks around it and with one blank for each run of them, a
-// tab counting as a blank.
-std::string Tidied(std::string_view text) {
-  std::string out;
-  for (const char c : Trimmed(text)) {
-    const char blank = c == '\t' ? ' ' : c;
-    if (blank == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += blank;
-  }
-  return std::string(Trimmed(out));
-}
-
-// The cheat as one line of UTF-8 text, before wrapping.
-std::string CheatText(const ChtCheat& cheat) {
-  std::string text = Tidied(cheat.description);
-  const std::string code = Tidied(cheat.code);
-  if (!text.empty() && !code.empty()) text += ": ";
-  text += code;
-  return text;
-}
-
-// How the report names a cheat.
+// How the report names a cheat: its description (its code when it has none, its address text
+// when it has neither), the first characters of it where it is long.
 std::string CheatLabel(const ChtCheat& cheat) {
-  const std::string description = Tidied(cheat.description);
-  std::string quoted = "\"";
-  quoted += EscapedName(description.empty() ? Tidied(cheat.code) : description);
-  quoted += '"';
-  return quoted;
+  const ChtCheat tidied = TidiedCheat(cheat);
+  if (!tidied.description.empty()) return QuotedStart(tidied.description);
+  if (!tidied.code.empty() || !HoldsAddress(cheat.address)) return QuotedStart(tidied.code);
+  return QuotedStart(AddressText(cheat.address, false));
 }
 
 // The cheats named, one after another: the first three and "…" after them, unless verbose.
@@ -126,6 +110,7 @@ struct Cursor {
 struct Layout {
   std::vector<std::size_t> leftOut;
   std::vector<std::size_t> replaced;  // among the cheats laid out
+  std::vector<std::size_t> notApart;  // among the cheats laid out
 };
 
 TextPage& PageAt(std::vector<GameRecord>& parts, const Cursor& at) {
@@ -137,11 +122,31 @@ void PutLines(TextPage& page, std::size_t first, const std::vector<std::string>&
   for (std::size_t i = 0; i < lines.size(); ++i) page.lines[first + i] = MakeLine(lines[i]);
 }
 
+// Whether a text of the cheat alone has more characters, blanks tidied, than a page holds: such a
+// cheat is left out before its lines are made, which would cost many times its size.
+bool LongerThanAPage(const ChtCheat& cheat) {
+  std::size_t characters = 0;
+  for (const std::string* text : {&cheat.description, &cheat.code}) {
+    bool blank = true;
+    for (const char c : *text) {
+      const bool isBlank = c == ' ' || c == '\t';
+      if (StartsCharacter(c) && !(isBlank && blank)) ++characters;
+      blank = isBlank;
+    }
+  }
+  return characters > kPageLines * kLineCapacity;
+}
+
 Layout LayOutCheats(std::vector<GameRecord>& parts, const std::vector<ChtCheat>& cheats, bool split) {
   Layout layout;
   Cursor at;
   for (std::size_t index = 0; index < cheats.size(); ++index) {
-    const std::string text = CheatText(cheats[index]);
+    if (LongerThanAPage(cheats[index])) {
+      layout.leftOut.push_back(index);
+      continue;
+    }
+    bool apart = true;
+    const std::string text = CheatText(cheats[index], apart);
     if (text.empty()) continue;
     bool replaced = false;
     const std::vector<std::string> lines =
@@ -167,6 +172,7 @@ Layout LayOutCheats(std::vector<GameRecord>& parts, const std::vector<ChtCheat>&
     PutLines(PageAt(parts, at), at.line, lines);
     at.line += lines.size();
     if (replaced) layout.replaced.push_back(index);
+    if (!apart) layout.notApart.push_back(index);
   }
   return layout;
 }
@@ -231,6 +237,13 @@ ChtGame MakeChtGame(std::string_view name, std::string_view systems, const std::
                      LabelList(cheats, layout.replaced, ", ", options.verbose));
   }
   if (!places.empty()) game.report.push_back(ReplacementSentence(std::move(places)));
+  if (!layout.notApart.empty()) {
+    std::string sentence = Counted(layout.notApart.size(), "cheat's", "cheats'");
+    sentence += " description and code cannot be told apart on the page, so export-cht gives back one text: ";
+    sentence += LabelList(cheats, layout.notApart, ", ", options.verbose);
+    if (!sentence.ends_with("\u2026")) sentence += '.';
+    game.report.push_back(std::move(sentence));
+  }
   return game;
 }
 

@@ -6,16 +6,24 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/game_record.h"
+#include "tool/cht_address.h"
 
 namespace cheatfolio {
 
-// One cheat, its texts as UTF-8 with HTML entities ("&amp;") decoded.
+// One cheat, its texts as UTF-8 with HTML entities ("&amp;") decoded, and the keys of a
+// memory-address cheat as the front-end reads them (all missing for a plain code).
 struct ChtCheat {
+  ChtCheat() = default;
+  ChtCheat(std::string description_, std::string code_, AddressFields address_ = {})
+      : description(std::move(description_)), code(std::move(code_)), address(address_) {}
+
   std::string description;
   std::string code;
+  AddressFields address;
 };
 
 // A cheat file read, with what the user should be told about it, or the line that keeps it from

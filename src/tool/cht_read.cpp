@@ -21,14 +21,15 @@
 //   followed by a "#" comment (`cheats = 3 # note`).
 // - Keys are matched without regard to case and may come in any order. "cheats" holds the count;
 //   "cheatK_desc" and "cheatK_code" hold cheat K's texts; "cheatK_address", "cheatK_value" and
-//   the keys that say how they are applied make a memory-address cheat (cht_address.h), whose
-//   text takes the place of a missing code; every other key (cheatK_enable, cheatK_handler,
-//   cheatK_rumble_..., keys of other programs) is read past and carries nothing. A key given
+//   the keys that say how the front-end applies them (cht_address.h, which names them all, the
+//   handler and rumble keys among them) are read as the front-end reads them, and a value it
+//   reads otherwise than it is written (a minus sign, a word, a number too large) is noted;
+//   every other key (cheatK_enable, keys of other programs) is read past and carries nothing. A key given
 //   again for the same cheat (or a second count) is left out with a note: the first stands. A
 //   count that is not a whole number and a cheat number too large to hold are left out with a
 //   note too.
-// - The cheats are those numbers that have a description, a code or an address cheat, in the
-//   order of their numbers; a number with only other keys holds nothing to keep. A description
+// - The cheats are those numbers that have a description, a code or an address key that the
+//   front-end reads as other than missing, in the order of their numbers; a number with only other keys holds nothing to keep. A description
 //   without a code, or the reverse, is a cheat all the same (files use such entries as headings).
 // - "cheats = N" is the count the front-end goes by, but the importer takes every cheat the file
 //   holds: a missing count is fine, and one that disagrees with the cheat numbers the keys name
@@ -176,27 +177,21 @@ Closing FindClosing(std::string_view text) {
   return {text.rfind('"'), text.find('"') != std::string_view::npos};
 }
 
-// The keys of a memory-address cheat, as AddressCheatKeys holds them.
-using AddressKey = std::optional<std::string> AddressCheatKeys::*;
-const std::map<std::string_view, AddressKey>& AddressKeys() {
-  static const std::map<std::string_view, AddressKey> keys = {
-      {"address", &AddressCheatKeys::address},
-      {"value", &AddressCheatKeys::value},
-      {"memory_search_size", &AddressCheatKeys::memorySearchSize},
-      {"address_bit_position", &AddressCheatKeys::addressBitPosition},
-      {"big_endian", &AddressCheatKeys::bigEndian},
-      {"cheat_type", &AddressCheatKeys::cheatType},
-      {"repeat_count", &AddressCheatKeys::repeatCount},
-      {"repeat_add_to_address", &AddressCheatKeys::repeatAddToAddress},
-      {"repeat_add_to_value", &AddressCheatKeys::repeatAddToValue},
-  };
-  return keys;
+// A key as a note names it: as it stands, or quoted and cut where it is long.
+std::string ShownKey(const std::string& key) { return key.size() <= kMostQuotedCharacters ? key : QuotedStart(key); }
+
+// The key of a memory-address cheat named `name` ("value"), or nothing.
+const AddressKey* AddressKeyNamed(std::string_view name) {
+  for (const AddressKey& key : AddressKeys()) {
+    if (key.name == name) return &key;
+  }
+  return nullptr;
 }
 
 struct CheatFields {
   std::optional<std::string> description;
   std::optional<std::string> code;
-  AddressCheatKeys address;
+  AddressFields address;
   std::map<std::string, std::size_t> lines;  // the line of each key given, by its lower-cased name
 };
 
@@ -270,15 +265,22 @@ class ChtReader {
     if (!cheatNumber) return Skip(number, "names a cheat by a number too large to hold");
     numbers_.insert(*cheatNumber);
     const std::string name(cheatKey->name);
-    const auto address = AddressKeys().find(name);
-    if (name != "desc" && name != "code" && address == AddressKeys().end()) return;
+    const AddressKey* address = AddressKeyNamed(name);
+    if (name != "desc" && name != "code" && address == nullptr) return;
     CheatFields& cheat = cheats_[*cheatNumber];
     if (const auto given = cheat.lines.find(name); given != cheat.lines.end()) {
       return Repeated(lowered, given->second, number);
     }
     cheat.lines[name] = number;
-    if (address != AddressKeys().end()) {
-      cheat.address.*(address->second) = std::string(WithoutComment(value));
+    if (address != nullptr) {
+      const std::string_view text = WithoutComment(value);
+      const FrontEndNumber read = ReadFrontEndNumber(text, address->name == "big_endian");
+      cheat.address.*(address->field) = read.number;
+      if (!read.plain) {
+        Tell("number", number, "Line " + std::to_string(number) + " gives " + QuotedStart(lowered) + " as " +
+                                   QuotedStart(text) + ", which the front-end reads as " +
+                                   std::to_string(cheat.address.*(address->field)) + "; it is imported so");
+      }
       return;
     }
     std::vector<std::string> unknown;
@@ -290,7 +292,7 @@ class ChtReader {
   }
 
   void Repeated(const std::string& key, std::size_t first, std::size_t number) {
-    Tell("repeated", number, "Line " + std::to_string(number) + " gives " + key + " again, which line " +
+    Tell("repeated", number, "Line " + std::to_string(number) + " gives " + ShownKey(key) + " again, which line " +
                                  std::to_string(first) + " gave; the first stands");
   }
 
@@ -319,12 +321,8 @@ class ChtReader {
 
   void Collect() {
     for (auto& [cheatNumber, fields] : cheats_) {
-      std::string code = fields.code.value_or("");
-      if (Trimmed(code).empty()) {
-        if (const auto text = AddressCheatText(fields.address)) code = *text;
-      }
-      if (!fields.description && !fields.code && code.empty()) continue;
-      file_.cheats.push_back({fields.description.value_or(""), std::move(code)});
+      if (!fields.description && !fields.code && !HoldsAddress(fields.address)) continue;
+      file_.cheats.push_back({fields.description.value_or(""), fields.code.value_or(""), fields.address});
     }
     if (count_ && *count_ != numbers_.size()) {
       std::string note = "Line ";

@@ -29,9 +29,20 @@ std::ostream& Tell(std::ostream& stream);
 // name from outside.
 std::string Quoted(std::string_view text);
 
+// The characters a report line quotes of a text from outside (a name, a cheat) at most.
+inline constexpr std::size_t kMostQuotedCharacters = 80;
+
+// The first kMostQuotedCharacters characters of `text` (UTF-8) quoted as Quoted does, with
+// "\u2026" before the closing quote when there are more: so that one long text cannot make a
+// report line as long.
+std::string QuotedStart(std::string_view text);
+
 int CheckCommand(const std::string& file, std::ostream& report);
 
-int ExportCommand(const std::string& file, std::ostream& out);
+// clear-mark: the marks of an unfinished copy taken away, every scratch file kept.
+int ClearMarkCommand(const std::string& file, std::ostream& err);
+
+int ExportCommand(const std::string& file, std::ostream& out, std::ostream& err);
 
 struct ImportOptions {
   std::string json;  // "-" for standard input

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -21,6 +22,41 @@ namespace {
 
 constexpr std::string_view kExtension = ".cht";
 
+// The names of the collection's games, in file order; the reader is at its first record after.
+std::vector<Line78> NamesOf(RecordReader& reader) {
+  std::vector<Line78> names;
+  GameRecord game;
+  reader.Rewind();
+  while (reader.Next(game)) names.push_back(game.Name);
+  reader.Rewind();
+  return names;
+}
+
+// The cheats of a game and of its continuation games, in order.
+std::vector<ChtCheat> JoinedCheats(RecordReader& reader, const GameRecord& first, const std::vector<std::size_t>& parts) {
+  std::vector<ChtCheat> cheats = CheatsOfGame(first);
+  GameRecord part;
+  for (const std::size_t number : parts) {
+    reader.ReadAt(static_cast<std::int64_t>(number), part);
+    for (ChtCheat& cheat : CheatsOfGame(part)) cheats.push_back(std::move(cheat));
+  }
+  return cheats;
+}
+
+// Tells of each pair of games that would have the same continuation games.
+void TellAmbiguous(RecordReader& reader, const SplitGames& split, std::ostream& err) {
+  GameRecord one;
+  GameRecord other;
+  for (const auto& [a, b] : split.ambiguous) {
+    reader.ReadAt(static_cast<std::int64_t>(a), one);
+    reader.ReadAt(static_cast<std::int64_t>(b), other);
+    Tell(err) << "the games " << QuotedStart(FieldToUtf8(one.Name.Text())) << " and "
+              << QuotedStart(FieldToUtf8(other.Name.Text()))
+              << " have the same continuation games, so each is written without them.\n";
+  }
+}
+
+
 // Writes every game of the collection to `folder`, each into a new file: nothing outside the
 // folder, and no file that is there already, is ever written.
 class FolderExport {
@@ -30,14 +66,19 @@ class FolderExport {
   int Run(RecordReader& reader) {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
+    const SplitGames split = SplitGamesOf(NamesOf(reader));
+    TellAmbiguous(reader, split, err_);
     GameRecord game;
-    while (reader.Next(game)) Write(game);
+    for (std::size_t number = 0; reader.Next(game); ++number) {
+      if (split.isPart[number]) continue;
+      Write(game, JoinedCheats(reader, game, split.partsOf[number]));
+    }
     err_ << "Exported " << exported_ << (exported_ == 1 ? " game" : " games") << " into " << Quoted(folder_) << ".\n";
     return skipped_ ? tool_exit::kProblems : tool_exit::kSuccess;
   }
 
  private:
-  void Write(const GameRecord& game) {
+  void Write(const GameRecord& game, const std::vector<ChtCheat>& cheats) {
     const std::string path = folder_ + "/" + UnusedName(ChtFileNameOf(game.Name)) + std::string(kExtension);
     Descriptor file(Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.Get() < 0 && errno == EEXIST) {
@@ -47,7 +88,7 @@ class FolderExport {
       return;
     }
     StopOnOsError(file.Get() < 0, path, FileOp::kCreate);
-    const std::string text = ChtTextOf(CheatsOfGame(game));
+    const std::string text = ChtTextOf(cheats);
     WriteExactly(file.Get(), text.data(), text.size(), 0, path);
     file.Close(path);
     ++exported_;
@@ -72,13 +113,18 @@ class FolderExport {
 
 int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(options.file);
-  const CollectionRead held(place);
+  const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
   if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);
   const std::optional<GameRecord> game = FindNamedGame(reader, options.name);
   if (!game) return NoGameNamed(place, options.name, err);
-  out << ChtTextOf(CheatsOfGame(*game));
+  const std::vector<Line78> names = NamesOf(reader);
+  const SplitGames split = SplitGamesOf(names);
+  // The first game of that name, as FindNamedGame found it.
+  const auto first = std::find_if(names.begin(), names.end(), [&](const Line78& name) { return SameName(name, game->Name); });
+  const auto number = static_cast<std::size_t>(first - names.begin());
+  out << ChtTextOf(JoinedCheats(reader, *game, split.isPart[number] ? std::vector<std::size_t>{} : split.partsOf[number]));
   out.flush();
   return tool_exit::kSuccess;
 }

@@ -56,12 +56,22 @@ void GameSpool::FlushPending() {
   batch_.Drop();
 }
 
-void GameSpool::Read(std::uint32_t place, GameRecord& record) {
+void GameSpool::Read(std::uint32_t place, GameRecord& record, std::size_t run) {
   FlushPending();
   if (!batch_.Holds(place)) {
-    batch_.Read(file_.Get(), place, std::min<std::size_t>(kBatchRecords, count_ - place), name_);
+    const std::size_t count = std::min<std::size_t>({kBatchRecords, count_ - place, std::max<std::size_t>(run, 1)});
+    batch_.Read(file_.Get(), place, count, name_);
   }
   std::memcpy(&record, &batch_.At(place), kRecordSize);
+}
+
+std::size_t RunAt(const std::vector<SpooledGame>& games, std::size_t index) {
+  std::size_t run = 1;
+  while (run < GameSpool::kBatchRecords && index + run < games.size() &&
+         games[index + run].place == games[index].place + run) {
+    ++run;
+  }
+  return run;
 }
 
 void SortByName(std::vector<SpooledGame>& games) {

@@ -32,8 +32,14 @@ class GameSpool {
   // Keeps `record` and gives its place.
   std::uint32_t Add(const GameRecord& record);
   std::uint32_t Count() const { return count_; }
-  // The record at `place`, read many at a time when the places come in order.
-  void Read(std::uint32_t place, GameRecord& record);
+  // The record at `place`. `run` is how many records, from `place` on, the caller will ask for
+  // next in the order of their places (1 when the next one asked for lies elsewhere): they are
+  // read with it, up to a batch, so that each record is read from the file once, in whatever
+  // order the places come.
+  void Read(std::uint32_t place, GameRecord& record, std::size_t run = 1);
+  // Whether the record at `place` is read already, so that Read takes no run.
+  bool Holds(std::uint32_t place) const { return pending_.empty() && batch_.Holds(place); }
+  static constexpr std::size_t kBatchRecords = 240;  // about 1 MB a write or a read
 
  private:
   void FlushPending();
@@ -43,8 +49,11 @@ class GameSpool {
   std::uint32_t count_ = 0;
   std::vector<GameRecord> pending_;  // added, not yet written
   RecordBatch batch_{kBatchRecords};
-  static constexpr std::size_t kBatchRecords = 240;  // about 1 MB a write or a read
 };
+
+// How many of `games`, from `index` on, have places that follow each other (at least 1, at most
+// a batch): the run to pass to GameSpool::Read when they are read in that order.
+std::size_t RunAt(const std::vector<SpooledGame>& games, std::size_t index);
 
 // Sorts by CompareNames; games of equal name keep their order.
 void SortByName(std::vector<SpooledGame>& games);

@@ -9,10 +9,11 @@ namespace {
 
 bool Less(const Line78& a, const Line78& b) { return CompareNames(a, b) == Order::kLess; }
 
-// The record of `game`, under its entry's name.
-void ReadGame(GameSpool& spool, const SpooledGame& game, GameRecord& record) {
-  spool.Read(game.place, record);
-  record.Name = game.name;
+// The record of `games[index]`, under its entry's name.
+void ReadGame(GameSpool& spool, const std::vector<SpooledGame>& games, std::size_t index, GameRecord& record) {
+  const std::uint32_t place = games[index].place;
+  spool.Read(place, record, spool.Holds(place) ? 1 : RunAt(games, index));
+  record.Name = games[index].name;
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ RecordSource RecordsOf(GameSpool& spool, const std::vector<SpooledGame>& games) 
   auto next = std::make_shared<std::size_t>(0);
   return [&spool, &games, next](GameRecord& record) {
     if (*next == games.size()) return false;
-    ReadGame(spool, games[(*next)++], record);
+    ReadGame(spool, games, (*next)++, record);
     return true;
   };
 }
@@ -58,7 +59,7 @@ RecordSource MergedRecords(RecordReader& collection, GameSpool& spool, const std
     const bool gameFirst = state->nextGame < games.size() &&
                            (!state->holding || Less(games[state->nextGame].name, state->held.Name));
     if (gameFirst) {
-      ReadGame(spool, games[state->nextGame++], next);
+      ReadGame(spool, games, state->nextGame++, next);
       return true;
     }
     if (!state->holding) return false;

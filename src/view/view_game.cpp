@@ -28,9 +28,12 @@ void ViewGame(ProgramState& state, Line78 name) {
       case 'D':
         ViewPage(console, game.Description, descriptionLast);
         break;
-      case 'P':
+      case 'P': {
+        // A printer may keep the program waiting; Ctrl-C ends the wait.
+        const OutsideWait wait(console);
         PrintGame(state);
         break;
+      }
       default:
         break;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ std::string Tail(const std::string& terminal) {
   return terminal.size() > kShown ? terminal.substr(terminal.size() - kShown) : terminal;
 }
 
+std::size_t Count(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 struct BlockingCase {
   const char* name;
   bool prnsetup;
@@ -94,23 +101,40 @@ TEST(BlockingFiles, CtrlCEndsEveryWaitAndNothingWaitsWithoutEnd) {
        [] { ASSERT_EQ(::mkfifo("CONFIG.GAM", 0600), 0); },
        {"LPT1\r", "y", kCtrlC}, 255, true},
   };
+  // In a terminal that speaks the keyboard protocol Ctrl-C comes as a key, which no blocked call
+  // reads: every wait pops the protocol first, so that Ctrl-C is the terminal's interrupt again
+  // (the byte 3 here), and nothing is pushed again once it has ended the program. Esc is typed
+  // in the protocol's form.
+  for (const bool keyboardProtocol : {false, true}) {
   for (const BlockingCase& test : cases) {
-    SCOPED_TRACE(test.name);
+    SCOPED_TRACE(std::string(test.name) + (keyboardProtocol ? ", keyboard protocol" : ""));
     ScratchFolder folder;
     WriteGameFile("Game.dat", {MakeGame({"DOOM", "id", "Shooter", "PC", {kHostileCode}, {}})});
     test.setUp();
     const std::string collection = ReadBytes("Game.dat");
     testing::PtyScript script;
     script.keys = test.keys;
+    script.keyboardProtocol = keyboardProtocol;
+    if (keyboardProtocol) std::replace(script.keys.begin(), script.keys.end(), std::string(kEsc), std::string("\x1b[27u"));
     const PtyRun run = test.prnsetup ? testing::RunInPty(RunPrinterSetup, ExplainPrnsetupEnd, script)
                                      : testing::RunInPty(RunCheatfolioBody, ExplainCheatfolioEnd, script);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitCode, test.exitCode);
+    const std::string pop(testing::kPopKeyboardProtocol);
     if (test.endsWithCaretC) {
       // "^C\r\n" once the modes are back: the terminal's own ONLCR makes its LF CR LF.
       EXPECT_TRUE(run.terminal.ends_with(std::string(kGiveBack) + "^C\r\r\n")) << Tail(run.terminal);
+      if (keyboardProtocol) {
+        // Popped for the wait, after the last push (reading "CONFIG.GAM" is a wait of its own),
+        // and not again by the give-back: each push has its one pop.
+        const std::size_t lastPush = run.terminal.rfind(testing::kPushKeyboardProtocol);
+        ASSERT_NE(lastPush, std::string::npos) << Tail(run.terminal);
+        EXPECT_GT(run.terminal.rfind(pop), lastPush) << Tail(run.terminal);
+        EXPECT_EQ(Count(run.terminal, pop), Count(run.terminal, testing::kPushKeyboardProtocol)) << Tail(run.terminal);
+      }
     } else {
-      EXPECT_NE(run.terminal.find(kGiveBack), std::string::npos) << Tail(run.terminal);
+      EXPECT_NE(run.terminal.find((keyboardProtocol ? pop : "") + std::string(kGiveBack)), std::string::npos)
+          << Tail(run.terminal);
     }
     // No failure of any file: an interrupted call is not one.
     EXPECT_EQ(run.standardOutput, "");
@@ -125,6 +149,7 @@ TEST(BlockingFiles, CtrlCEndsEveryWaitAndNothingWaitsWithoutEnd) {
       ::close(heldReader);
       heldReader = -1;
     }
+  }
   }
 }
 

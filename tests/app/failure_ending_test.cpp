@@ -41,6 +41,16 @@ TEST(CheatfolioEnding, SaysWhatToDoAboutItsOwnMissingFiles) {
   EXPECT_EQ(EndingOf(failure::kFileNotFound, "out/p.txt", FileOp::kOpen, ENOENT).sentence,
             "cheatfolio: could not open \"out/p.txt\": No such file or directory.");
   EXPECT_EQ(EndingOf(failure::kDiskFull, "Game.dat", FileOp::kWrite, ENOSPC).code, 101);
+  // A folder that may not be written, or is on a read-only file system: copy it first.
+  EXPECT_EQ(EndingOf(failure::kAccessDenied, "Deter.pee", FileOp::kCreate, EACCES).sentence,
+            "cheatfolio: could not create \"Deter.pee\": Permission denied. Cheatfolio writes beside Game.dat: "
+            "copy this folder to one of your own first, and start cheatfolio there.");
+  EXPECT_EQ(EndingOf(failure::kWriteProtected, "Deter.pee", FileOp::kCreate, EROFS).sentence,
+            "cheatfolio: could not create \"Deter.pee\": Read-only file system. Cheatfolio writes beside "
+            "Game.dat: copy this folder to one of your own first, and start cheatfolio there.");
+  // A printer port that may not be created is no matter of the folder.
+  EXPECT_EQ(EndingOf(failure::kAccessDenied, "/dev/lp0", FileOp::kCreate, EACCES).sentence,
+            "cheatfolio: could not create \"/dev/lp0\": Permission denied.");
 }
 
 // A "CONFIG.GAM" that travels with a collection names the port; its bytes must not reach the

@@ -2,7 +2,11 @@
 // one version that all three programs, their manual pages and the Debian changelog carry.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,12 +37,12 @@ struct Program {
 const std::vector<Program>& ScreenPrograms() {
   static const std::vector<Program> programs = {
       {"cheatfolio", CHEATFOLIO_PROGRAM,
-       "Browses, prints and edits the collection of video-game cheat codes in the current folder (Game.dat, "
-       "printing to the port that CONFIG.GAM names) on an 80 x 25 text screen.\n"
+       "Browses, prints and edits the collection of video-game cheat codes in FOLDER, or in the current folder "
+       "(Game.dat, printing to the port that CONFIG.GAM names) on an 80 x 25 text screen.\n"
        "Its keys, screens and files are told in its manual page: man cheatfolio.\n"},
       {"prnsetup", CHEATFOLIO_PRNSETUP,
        "Asks where cheatfolio's printouts go (a file or a printer device) and writes the answer to CONFIG.GAM "
-       "in the current folder.\n"
+       "in FOLDER, or in the current folder.\n"
        "The question and the file are told in its manual page: man prnsetup.\n"},
   };
   return programs;
@@ -52,7 +56,7 @@ struct Answer {
 };
 
 std::string Filled(std::string text, const Program& program, const std::string& version) {
-  const std::string usage = "Usage: " + program.name + " [-h | --help | -V | --version]\n";
+  const std::string usage = "Usage: " + program.name + " [FOLDER | -h | --help | -V | --version]\n";
   for (const auto& [mark, value] : {std::pair<std::string, std::string>{"USAGE", usage},
                                     {"SUMMARY", program.summary},
                                     {"VERSION", version},
@@ -74,11 +78,13 @@ TEST(ProgramArguments, AnsweredOnStandardStreamsWithoutTouchingTheTerminal) {
       {{"--version"}, 0, "NAME VERSION\n", ""},
       {{"--colour"}, 64, "", "NAME: unknown option \"--colour\"\nUSAGE"},
       {{"-x"}, 64, "", "NAME: unknown option \"-x\"\nUSAGE"},
-      {{"Game.dat"}, 64, "", "NAME: unexpected argument \"Game.dat\"\nUSAGE"},
+      {{"cheats", "more"}, 64, "", "NAME: unexpected argument \"more\"\nUSAGE"},
+      {{"--", "a", "b"}, 64, "", "NAME: unexpected argument \"b\"\nUSAGE"},
+      {{"-x", "cheats"}, 64, "", "NAME: unknown option \"-x\"\nUSAGE"},
       {{"--help", "now"}, 64, "", "NAME: unexpected argument \"now\"\nUSAGE"},
       {{"-V", "--help"}, 64, "", "NAME: unexpected argument \"--help\"\nUSAGE"},
       // A name from the command line reaches standard error escaped.
-      {{"\x1b]2;x\a"}, 64, "", "NAME: unexpected argument \"\\033]2;x\\007\"\nUSAGE"},
+      {{"--\x1b]2;x\a"}, 64, "", "NAME: unknown option \"--\\033]2;x\\007\"\nUSAGE"},
   };
   for (const Program& program : ScreenPrograms()) {
     for (const Answer& answer : answers) {
@@ -91,6 +97,64 @@ TEST(ProgramArguments, AnsweredOnStandardStreamsWithoutTouchingTheTerminal) {
       EXPECT_EQ(run.TerminalOutput(), "");
       EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
     }
+  }
+}
+
+// A folder named on the command line that cannot be entered ends the program with a sentence and
+// the code of sysexits.h before the terminal is touched: 66 when it is missing or no folder, 77
+// when the user may not enter it. A folder that can be entered is where the program runs (the
+// end-to-end tests show the list of its collection).
+TEST(ProgramArguments, AFolderThatCannotBeEnteredEndsTheProgram) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"Game.dat"}, 66, "NAME: \"Game.dat\" is not a folder.\n"},
+      {{"missing"}, 66, "NAME: there is no folder \"missing\".\n"},
+      {{"Game.dat/sub"}, 66, "NAME: there is no folder \"Game.dat/sub\".\n"},
+      {{"--", "-cheats"}, 66, "NAME: there is no folder \"-cheats\".\n"},
+      {{"\x1b]2;x\a"}, 66, "NAME: there is no folder \"\\033]2;x\\007\".\n"},
+  };
+  for (const Program& program : ScreenPrograms()) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(program.name + " " + ::testing::PrintToString(test.arguments));
+      testing::ScratchFolder folder;
+      testing::WriteBytes("Game.dat", "");
+      PtyProcess run(program.path, folder.Path(), nullptr, test.arguments);
+      EXPECT_EQ(run.WaitForEnd(), test.code);
+      EXPECT_EQ(run.StandardOutput(), "");
+      EXPECT_EQ(run.StandardError(), Filled(test.err, program, ""));
+      EXPECT_EQ(run.TerminalOutput(), "");
+      EXPECT_EQ(testing::NamesHere(), std::set<std::string>{"Game.dat"});
+    }
+  }
+}
+
+// Root may enter any folder, so the folder without search permission is tried by a user without
+// root's rights.
+TEST(ProgramArguments, AFolderThatMayNotBeEnteredEndsTheProgram) {
+  for (const Program& program : ScreenPrograms()) {
+    SCOPED_TRACE(program.name);
+    testing::ScratchFolder folder;
+    ::chmod(folder.Path().c_str(), 0755);
+    std::filesystem::create_directory("locked");
+    testing::WriteBytes("locked/Game.dat", "");
+    ::chmod("locked", 0644);  // readable, not searchable
+    const std::string expected = program.name + ": could not enter the folder \"locked\": Permission denied.\n";
+    const int outcome = testing::RunUnprivileged([&] {
+      PtyProcess run(program.path, folder.Path(), nullptr, {"locked"});
+      const int code = run.WaitForEnd();
+      if (code != 77) return 10 + (code & 0x3f);
+      if (run.StandardError() != expected) return 2;
+      if (!run.StandardOutput().empty() || !run.TerminalOutput().empty()) return 3;
+      return 0;
+    });
+    EXPECT_EQ(outcome, 0);
+    ::chmod("locked", 0755);
+    EXPECT_EQ(testing::ReadBytes("locked/Game.dat"), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("locked"), {}), 1);
   }
 }
 

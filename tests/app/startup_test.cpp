@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/config.h"
+#include "app/failure_ending.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
 #include "support/faulty_calls.h"
@@ -252,6 +253,32 @@ TEST(Startup, ReadOnlyScratchFileStopsBeforeTheStartScreen) {
     return startCue ? 99 : run.failureCode;
   });
   EXPECT_EQ(5, code);
+}
+
+// A folder the user may not write (the installed sample's, for one): the program stops before the
+// start screen and says to copy the folder first.
+TEST(Startup, AFolderThatMayNotBeWrittenSaysToCopyItFirst) {
+  ScratchFolder folder;
+  WriteCollection();
+  ::chmod(folder.Path().c_str(), 0755);
+  const int outcome = testing::RunUnprivileged([] {
+    StartupRun run;
+    run.terminal.Type("x").Key(keys::kEsc);
+    try {
+      RunCheatfolio(run.state);
+    } catch (const FileFailure& failure) {
+      const EarlyEnd end = CheatfolioEnding(failure);
+      if (end.code != 5) return 10;
+      return end.sentence == "cheatfolio: could not create \"Deter.pee\": Permission denied. Cheatfolio writes "
+                             "beside Game.dat: copy this folder to one of your own first, and start cheatfolio "
+                             "there."
+                 ? 0
+                 : 11;
+    }
+    return 12;
+  });
+  EXPECT_EQ(0, outcome);
+  EXPECT_EQ(testing::NamesHere(), (std::set<std::string>{"CONFIG.GAM", "Game.dat"}));
 }
 
 // Removes the scratch file behind the program's back when the list reads its key.

@@ -31,7 +31,13 @@ using testing::PlanWay;
 using testing::ReadBytes;
 using testing::Way;
 
-constexpr int kRecords = 3000;
+// A collection that a copy through the buffer moves in eight reads and as many writes, that the
+// scan for a new record's place reads in five (15 records each) and the pass over the names in
+// two: every loop of a rewrite goes round more than once.
+constexpr int kRecords = 120;
+constexpr std::size_t kCopyBuffer = std::size_t{64} << 10;
+constexpr RecordNumber kChanged = 48;  // the game removed or edited
+constexpr const char* kInsertedName = "GAME 0121";  // goes in at 61
 
 constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
                          Way::kCopyBackMarkBeside};
@@ -42,7 +48,7 @@ int CallsOfRewrite(Kind kind, RecordNumber position, const GameRecord& record, W
   FaultyCalls calls;
   PlanWay(calls, way);
   {
-    CollectionFiles files;
+    CollectionFiles files(kCopyBuffer);
     files.Apply(kind, position, record);
   }
   return calls.Total();
@@ -56,7 +62,7 @@ int KilledRewrite(Kind kind, RecordNumber position, const GameRecord& record, in
   FaultyCalls calls;
   PlanWay(calls, static_cast<Way>(request / kWaysApart));
   calls.KillAt(request % kWaysApart);
-  CollectionFiles files;
+  CollectionFiles files(kCopyBuffer);
   return testing::FailureCode([&] { files.Apply(kind, position, record); });
 }
 
@@ -74,7 +80,7 @@ int KilledRewrite(Kind kind, RecordNumber position, const GameRecord& record, in
 // Whatever the kill left: the next run's opening, and what the collection holds after it.
 testing::Holds Recovered(const std::string& oldBytes, const std::string& newBytes, bool& recoveryFailed) {
   const testing::Ending opened = testing::EndingOf([] {
-    CollectionFiles next;
+    CollectionFiles next(kCopyBuffer);
     next.Open();
   });
   recoveryFailed = opened.code != 0;
@@ -85,9 +91,9 @@ testing::Holds Recovered(const std::string& oldBytes, const std::string& newByte
 void KillAtEveryCall(Kind kind, RecordNumber position) {
   testing::ScratchFolder folder;
   const std::vector<GameRecord> old = testing::ManyGames(kRecords);
-  // Goes in at 1501, or, for the edit in place, back at `position`.
+  // Goes in at 251, or, for the edit in place, back at `position`.
   const GameRecord record =
-      kind == Kind::kEditInPlace ? testing::KeepingItsPlace(old, position) : testing::Filled("GAME 3001", 5);
+      kind == Kind::kEditInPlace ? testing::KeepingItsPlace(old, position) : testing::Filled(kInsertedName, 5);
   testing::ForkServer children([&](int request) { return KilledRewrite(kind, position, record, request); });
   const std::vector<GameRecord> rewritten = testing::Rewritten(kind, old, position, record);
   const std::string oldBytes = testing::CollectionBytes(old);
@@ -131,7 +137,7 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
         {
           FaultyCalls again;
           PlanWay(again, way);
-          CollectionFiles files;
+          CollectionFiles files(kCopyBuffer);
           next = testing::EndingOf([&] { files.Apply(kind, position, record); });
         }
         EXPECT_EQ(0, next.code) << "the next rewrite ended with " << next.line;
@@ -156,11 +162,11 @@ void KillAtEveryCall(Kind kind, RecordNumber position) {
 
 TEST(KillPoints, Insert) { KillAtEveryCall(Kind::kInsert, 0); }
 
-TEST(KillPoints, Removal) { KillAtEveryCall(Kind::kRemove, 1200); }
+TEST(KillPoints, Removal) { KillAtEveryCall(Kind::kRemove, kChanged); }
 
-TEST(KillPoints, EditReplace) { KillAtEveryCall(Kind::kReplace, 1200); }
+TEST(KillPoints, EditReplace) { KillAtEveryCall(Kind::kReplace, kChanged); }
 
-TEST(KillPoints, EditInPlace) { KillAtEveryCall(Kind::kEditInPlace, 1200); }
+TEST(KillPoints, EditInPlace) { KillAtEveryCall(Kind::kEditInPlace, kChanged); }
 
 TEST(KillPoints, WholeCollection) { KillAtEveryCall(Kind::kWhole, 0); }
 

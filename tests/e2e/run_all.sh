@@ -6,7 +6,12 @@ CHEATFOLIO=$1
 PRNSETUP=$2
 SAMPLE=$3
 # Without tmux the tests cannot run: they say so and end with the code CTest takes for skipped.
-command -v tmux >/dev/null || { echo "skipped: tmux is not installed (Debian's tmux package)"; exit 77; }
+# Where they must run (CHEATFOLIO_REQUIRE_TERMINAL is set: the package build), that is a failure.
+if ! command -v tmux >/dev/null; then
+  [ -n "${CHEATFOLIO_REQUIRE_TERMINAL:-}" ] && { echo "FAILED: tmux is not installed, and these tests must run here"; exit 1; }
+  echo "skipped: tmux is not installed (Debian's tmux package)"
+  exit 77
+fi
 . "$(dirname "$0")/lib.sh"
 
 collection() {
@@ -422,6 +427,37 @@ scenario_search() {
   check "search: exit code 0" equals "$(exit_code "$dir")" 0
 }
 
+# A folder named on the command line: each program works there as if started there, from
+# another folder, the name holding a blank.
+scenario_folder_argument() {
+  local dir elsewhere
+  dir=$(collection "my cheats")
+  elsewhere=$(new_folder elsewhere)
+  start "$elsewhere" 80 25 "$PRNSETUP \"$dir\""
+  check "prnsetup FOLDER: prompt" wait_for "What port is your printer connected to?"
+  type_text "folder.txt"
+  keys Enter
+  wait_for "folder.txt Is this correct?" >/dev/null
+  type_text y
+  check "prnsetup FOLDER: exit code 0" equals "$(exit_code "$elsewhere")" 0
+  check "prnsetup FOLDER: CONFIG.GAM written there" equals "$(od -An -c "$dir/CONFIG.GAM" | tr -s ' ')" " f o l d e r . t x t \r \n"
+  start "$elsewhere" 80 25 "$CHEATFOLIO \"$dir\""
+  check "cheatfolio FOLDER: title screen" wait_for " Cheatfolio v1.0"
+  keys x
+  check "cheatfolio FOLDER: the list of its collection" wait_for "007 GOLDENEYE"
+  check "cheatfolio FOLDER: its scratch file there" eval "[ -e '$dir/Deter.pee' ]"
+  keys Enter
+  wait_for "Data on file for 007 GOLDENEYE" >/dev/null
+  type_text p
+  keys Escape
+  wait_for "007 GOLDENEYE  " >/dev/null
+  keys Escape
+  check "cheatfolio FOLDER: exit code 0" equals "$(exit_code "$elsewhere")" 0
+  check "cheatfolio FOLDER: printed to the port of its CONFIG.GAM, there" equals "$(lines_of "$dir/folder.txt")" 65
+  check "cheatfolio FOLDER: nothing made where it was started" \
+    equals "$(ls -A "$elsewhere" | tr '\n' ' ')" "rc stderr "
+}
+
 scenario_browse
 scenario_search
 scenario_scrolling
@@ -431,4 +467,5 @@ scenario_prnsetup_then_print
 scenario_print_to_redirected_output
 scenario_centred_and_small
 scenario_failures
+scenario_folder_argument
 e2e_summary

@@ -107,6 +107,28 @@ const DecodeCase kCases[] = {
     {"SGR mouse reports, press and release", "\x1b[<0;12;5M\x1b[<0;12;5m\x1b[<64;300;100M" "e", {Ch('e')}},
     {"focus in and out", "\x1b[I\x1b[Of", {Ch('f')}},
     {"paste markers around pasted text", "\x1b[200~g\x1b[201~", {Ch('g')}},
+    // The keyboard protocol (kitty and its kin, once "disambiguate escape codes" is pushed).
+    {"protocol: Esc at once, with modifiers too, and among other keys", "\x1b[27u\x1b[27;5u" "a\x1b[27u",
+     {keys::kEsc, keys::kEsc, Ch('a'), keys::kEsc}},
+    {"protocol: Alt chords, Shift making no difference", "\x1b[97;3u\x1b[101;3u\x1b[100;4u\x1b[104;3u\x1b[49;3u\x1b[61;3u",
+     {keys::kAltA, keys::kAltE, keys::kAltD, keys::kAltH, Ext(120), Ext(131)}},
+    {"protocol: Ctrl-C is Break, Ctrl with Shift too", "\x1b[99;5u" "b\x1b[99;6u", {KeyEvent::Break(), Ch('b'), KeyEvent::Break()}},
+    {"protocol: Ctrl with a character is its control code", "\x1b[100;5u\x1b[102;5u\x1b[122;5u\x1b[92;5u\x1b[32;5u",
+     {Ch('\x04'), Ch('\x06'), Ch('\x1a'), Ch('\x1c'), Ext(3)}},
+    {"protocol: Enter, Tab and Backspace with modifiers", "\x1b[13;5u\x1b[9;2u\x1b[127;5u\x1b[13;3u",
+     {keys::kEnter, Ch('\t'), keys::kBackspace, keys::kEnter}},
+    {"protocol: function keys plain and with modifiers (F3 as CSI 13 ~)", "\x1b[P\x1b[1;5Q\x1b[13~\x1b[13;2~\x1b[1;3S\x1b[15;5~\x1b[21~",
+     {Ext(59), Ext(60), Ext(61), Ext(61), Ext(62), Ext(63), Ext(68)}},
+    {"protocol: arrows, Home, End and the page keys as before", "\x1b[A\x1b[1;5B\x1b[H\x1b[1;2F\x1b[5;3~\x1b[3~",
+     {keys::kUp, keys::kDown, keys::kHome, keys::kEnd, keys::kPgUp, keys::kDel}},
+    {"protocol: the keypad's own numbers", "\x1b[57399u\x1b[57408u\x1b[57414u\x1b[57419;5u\x1b[57426u",
+     {Ch('0'), Ch('9'), keys::kEnter, keys::kUp, keys::kDel}},
+    {"protocol: sub-fields (alternate keys, events, text) and a repeat count as a press", "\x1b[97:65;4u\x1b[97;3:2u\x1b[27;1:1u\x1b[97;3;97u",
+     {keys::kAltA, keys::kAltA, keys::kEsc, keys::kAltA}},
+    {"protocol: what makes no PC key is swallowed whole (releases, Ctrl-Alt, Super, Shift alone, locks, Alt-e acute)",
+     "\x1b[97;3:3u\x1b[97;7u\x1b[97;9u\x1b[97;2u\x1b[57358u\x1b[233;3u\x1b[99999999999u" "x", {Ch('x')}},
+    {"protocol: a character key without modifiers is the character", "\x1b[97u\x1b[233u", {Ch('a'), KeyEvent::Char(130)}},
+    {"the replies to the start's questions are no keys", "\x1b[?1u\x1b[?62;22c\x1b[?0u" "y", {Ch('y')}},
 };
 
 // Long enough for every wait to run out but one without limit.
@@ -139,6 +161,16 @@ TEST(KeyDecoder, DecodesEveryFamilyWholeSplitAndSlow) {
     EXPECT_EQ(DecodeByteByByte(c, false), Describe(c.keys)) << c.what << " (one byte at a time)";
     EXPECT_EQ(DecodeByteByByte(c, true), Describe(c.keys)) << c.what << " (one byte at a time, each late)";
   }
+}
+
+TEST(KeyDecoder, TellsTheRepliesToTheStartsQuestionsInTheirOrder) {
+  KeyDecoder decoder(kUtf8);
+  EXPECT_EQ(Describe(decoder.Feed("a\x1b[?1u\x1b[A\x1b[?62;")), Describe({Ch('a'), keys::kUp}));
+  EXPECT_EQ(decoder.TakeReplies(), std::vector<TerminalReply>{TerminalReply::kKeyboardFlags});
+  EXPECT_EQ(Describe(decoder.Feed("22c\x1b[?6c\x1b[1u\x1b[?1;2R")), "");
+  EXPECT_EQ(decoder.TakeReplies(),
+            (std::vector<TerminalReply>{TerminalReply::kDeviceAttributes, TerminalReply::kDeviceAttributes}));
+  EXPECT_TRUE(decoder.TakeReplies().empty());
 }
 
 TEST(KeyDecoder, HoldsUnfinishedBytesUntilTheRestOrTheirWaitRunsOut) {

@@ -81,6 +81,73 @@ TEST(ProgramRunner, NormalEndGivesTheTerminalBackAndReturnsTheBodysCode) {
   EXPECT_EQ(run.standardOutput, "");
 }
 
+// A terminal that speaks the keyboard protocol has "disambiguate escape codes" pushed once it
+// has answered, Esc and Ctrl-C arrive in the protocol's forms, and every way out pops it before
+// the terminal's own screen comes back; a wait on an outside party pops it for its length.
+TEST(ProgramRunner, TheKeyboardProtocolIsPushedAtStartAndPoppedOnEveryWayOut) {
+  const std::string push(testing::kPushKeyboardProtocol), pop(testing::kPopKeyboardProtocol);
+  const std::string askedAndTaken = std::string(kTakeOver) + std::string(testing::kAskKeyboardProtocol);
+  const std::string poppedAndGivenBack = pop + std::string(kGiveBack);
+  struct Case {
+    const char* what;
+    std::function<int(Console&)> body;
+    std::string keys;
+    int signal;
+    int exitCode;  // -1: ended by the signal
+    std::string end;  // what the terminal received last
+  };
+  const auto returnTheKey = [](Console& console) {
+    console.WriteText("Hi");
+    return static_cast<int>(console.GetKey());
+  };
+  const Case cases[] = {
+      {"Esc at once, a normal end", returnTheKey, "\x1b[27u", 0, 27, poppedAndGivenBack + "Hi\r\n"},
+      {"Alt-D as the protocol sends it", returnTheKey, "\x1b[100;3u", 0, 0, poppedAndGivenBack + "Hi\r\n"},
+      {"Ctrl-C as the protocol sends it is Ctrl-Break", returnTheKey, "\x1b[99;5u", 0, kBreakExitCode,
+       poppedAndGivenBack + "^C\r\r\n"},
+      {"a failure",
+       [](Console& console) {
+         console.GetKey();
+         StopOnFileError(5, "CONFIG.GAM", FileOp::kCreate);
+         return 0;
+       },
+       "y", 0, 5, poppedAndGivenBack},
+      {"a signal", returnTheKey, "", SIGTERM, -1, poppedAndGivenBack},
+      {"a wait on an outside party pops it for its length, and Esc after it is at once again",
+       [](Console& console) {
+         console.GetKey();
+         { const OutsideWait wait(console); }
+         return static_cast<int>(console.GetKey());
+       },
+       "w", 0, 27, poppedAndGivenBack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::PtyScript script;
+    script.keyboardProtocol = true;
+    script.keys = {c.keys};
+    if (std::string_view(c.what).starts_with("a wait")) script.keys.push_back("\x1b[27u");
+    script.signal = c.signal;
+    const PtyRun run = testing::RunInPty(c.body, ExplainFileFailures, script);
+    EXPECT_EQ(c.exitCode >= 0 ? run.exitCode : run.signal, c.exitCode >= 0 ? c.exitCode : c.signal);
+    ASSERT_TRUE(run.terminal.starts_with(askedAndTaken)) << run.terminal;
+    // Pushed once the answer has come, after the first frame; popped exactly once at the end.
+    const std::size_t pushedAt = run.terminal.find(push);
+    ASSERT_NE(pushedAt, std::string::npos) << run.terminal;
+    EXPECT_GT(pushedAt, run.terminal.find("Hi") == std::string::npos ? askedAndTaken.size() : run.terminal.find("Hi"));
+    const std::size_t givenBackAt = run.terminal.rfind(kGiveBack);
+    ASSERT_NE(givenBackAt, std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.rfind(pop), givenBackAt - pop.size()) << run.terminal;
+    EXPECT_TRUE(run.terminal.ends_with(c.end)) << run.terminal;
+    if (std::string_view(c.what).starts_with("a wait")) {
+      // Popped for the wait and pushed again after it, then popped by the give-back.
+      const std::size_t poppedForTheWait = run.terminal.find(pop, pushedAt);
+      EXPECT_EQ(run.terminal.find(push, pushedAt + push.size()), poppedForTheWait + pop.size()) << run.terminal;
+    }
+    EXPECT_NE(run.modesAfter.c_lflag & ICANON, 0u);
+  }
+}
+
 TEST(ProgramRunner, TextLeftOnScreenKeepsRowsUpToTheLastWithText) {
   ScreenImage screen;
   auto put = [&](int column, int row, std::string_view text) {
@@ -351,8 +418,9 @@ JobStep WaitFor(std::string text) {
   };
 }
 
-// The first frame is complete once its cursor is shown or hidden.
-const JobStep kStarted = WaitFor("\x1b[?25");
+// The first frame is complete once its cursor is shown (it is hidden while the frame is drawn,
+// so "\x1b[?25l" is its start): a signal sent earlier could cut the frame in two.
+const JobStep kStarted = WaitFor("\x1b[?25h");
 
 JobStep Type(std::string keys) {
   return [keys](Job& job) {
@@ -569,17 +637,28 @@ TEST(ProgramRunner, JobControlIgnoredSignalsAndUnfitTerminals) {
        givenBackOnceAtTheEnd("Hix\r\n")},
       {"stop and continue: given back before it stops, taken again and drawn whole after", NoSetup, EchoUntilQ,
        80, 25,
-       {kStarted, Signal(SIGTSTP), kStopped, kModesGivenBack, WaitFor(giveBack), Signal(SIGCONT), WaitFor(takeOver),
+       // The stop comes after the first frame is whole (its cursor shown), so that the frame
+       // compared below is not one the stop cut in two.
+       {WaitFor("\x1b[?25h"), Signal(SIGTSTP), kStopped, kModesGivenBack, WaitFor(giveBack), Signal(SIGCONT), WaitFor(takeOver),
         WaitFor("\x1b[?25h"), kModesTaken, Type("q")},
        7, 0, "",
        [&](const JobRun& run) {
-         const std::size_t frameStart = takeOver.size();
+         // The keyboard protocol is asked for once, at start; this terminal does not answer.
+         const std::string asked = takeOver + std::string(testing::kAskKeyboardProtocol);
          const std::size_t frameEnd = run.terminal.find("\x1b[?25h") + 6;
-         const std::string frame = run.terminal.substr(frameStart, frameEnd - frameStart);
-         EXPECT_EQ(run.terminal, takeOver + frame + giveBack + takeOver + frame + giveBack + "Hi\r\n");
+         const std::string frame = run.terminal.substr(asked.size(), frameEnd - asked.size());
+         EXPECT_EQ(run.terminal, asked + frame + giveBack + takeOver + frame + giveBack + "Hi\r\n");
        }},
       {"Ctrl-Z is a key, not a stop", NoSetup, EchoUntilQ, 80, 25, {kStarted, Type("\x1a")}, 26, 0, "",
        givenBackOnceAtTheEnd("Hi\r\n")},
+      {"stop and continue in a terminal that speaks the keyboard protocol: popped before the stop, pushed again "
+       "after it",
+       NoSetup, EchoUntilQ, 80, 25,
+       {WaitFor(std::string(testing::kAskKeyboardProtocol)), Type(std::string(testing::kKeyboardProtocolAnswer)),
+        WaitFor(std::string(testing::kPushKeyboardProtocol)), Signal(SIGTSTP), kStopped, kModesGivenBack,
+        WaitFor(std::string(testing::kPopKeyboardProtocol) + giveBack), Signal(SIGCONT),
+        WaitFor(takeOver + std::string(testing::kPushKeyboardProtocol)), kModesTaken, Type("\x1b[27u")},
+       27, 0, "", endsWith(std::string(testing::kPopKeyboardProtocol) + giveBack + "Hi\r\n")},
       {"a second signal while the first gives a stalled terminal back waits its turn", NoSetup, StallTheTerminal,
        80, 25, {kStarted, Type("f"), kTold, Signal(SIGHUP), Pause(200), Signal(SIGTERM)}, -1, SIGHUP, "", endsWith(giveBack)},
       {"TERM=dumb is refused before anything is written", [] { ::setenv("TERM", "dumb", 1); }, EchoUntilQ, 80, 25,

@@ -58,7 +58,13 @@ PtyRun RunInPty(const std::function<int(Console&)>& body, const EndExplainer& ex
   ::close(err[1]);
   PtyRun run;
   ReadTerminal(master, run.terminal, kTakeOver, Clock::now() + kPatience);
+  if (script.keyboardProtocol) {
+    ReadTerminal(master, run.terminal, kAskKeyboardProtocol, Clock::now() + kPatience);
+    EXPECT_EQ(::write(master, kKeyboardProtocolAnswer.data(), kKeyboardProtocolAnswer.size()),
+              static_cast<ssize_t>(kKeyboardProtocolAnswer.size()));
+  }
   ReadTerminal(master, run.terminal, "\x1b[?25", Clock::now() + kPatience);  // the first frame ends with the cursor
+  if (script.keyboardProtocol) ReadTerminal(master, run.terminal, kPushKeyboardProtocol, Clock::now() + kPatience);
   if (script.beforeKeys) script.beforeKeys(name);
   for (std::size_t i = 0; i < script.keys.size(); ++i) {
     if (i > 0) ReadTerminalFor(master, run.terminal, script.pauseMilliseconds);

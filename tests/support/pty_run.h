@@ -34,7 +34,17 @@ struct PtyScript {
   int signal = 0;
   // Runs in the parent before the keys, with the name of the child's terminal (/dev/pts/N).
   std::function<void(const std::string&)> beforeKeys;
+  // The terminal answers the questions of the start as one that speaks the keyboard protocol
+  // (kitty's) would, and the keys are typed once the program has pushed it.
+  bool keyboardProtocol = false;
 };
+
+// What a terminal that speaks the keyboard protocol answers to the start's questions: its flags
+// (none pushed yet), then its device attributes.
+inline constexpr std::string_view kKeyboardProtocolAnswer = "\x1b[?0u\x1b[?62;22c";
+inline constexpr std::string_view kAskKeyboardProtocol = "\x1b[?u\x1b[c";
+inline constexpr std::string_view kPushKeyboardProtocol = "\x1b[>1u";
+inline constexpr std::string_view kPopKeyboardProtocol = "\x1b[<u";
 
 // Runs `body` as the programs' mains do, as a program named "prog": in the real terminal, with
 // the machine's speaker.

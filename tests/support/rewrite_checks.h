@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "db/game_record.h"
 #include "db/record_file.h"
 #include "db/collection.h"
+#include "db/durable_io.h"
 
 namespace cheatfolio::testing {
 
@@ -53,12 +55,14 @@ void PlanWay(FaultyCalls& calls, Way way);
 std::string WayTestName(const ::testing::TestParamInfo<Way>& param);
 
 // "Game.dat" and "Deter.pee" in the current folder, and the collection they make, opened as a
-// run opens it (which finishes a marked copy) when it is first changed or by Open.
+// run opens it (which finishes a marked copy) when it is first changed or by Open, with the
+// copy buffer given.
 struct CollectionFiles {
   RecordFile gameFile;
   RecordFile scratchFile;
   cheatfolio::Collection collection;
-  CollectionFiles();
+  std::size_t copyBufferBytes;
+  explicit CollectionFiles(std::size_t bufferBytes = kCopyBufferBytes);
   void Open();
   void Apply(Kind kind, RecordNumber position, const GameRecord& record);
 
@@ -83,6 +87,9 @@ Holds WhichCollection(const std::string& path, const std::string& oldBytes, cons
 // leaves in the current folder: "Game.dat" holding `torn`, "Deter.pee" holding the copy, and the
 // mark of the copy, on "Game.dat" or (`beside`) in "Deter.pee.copy".
 void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside);
+// The mark such a run makes for the copy `copied`, which "Deter.pee" of the current folder holds:
+// for the attribute of "Game.dat", or (`beside`) for "Deter.pee.copy", naming its inode.
+std::string MarkFor(const std::string& copied, bool beside);
 // Whether the file carries the mark of a copy under way.
 bool HasCopyMark(const std::string& path);
 

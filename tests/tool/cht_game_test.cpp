@@ -74,7 +74,8 @@ TEST(ChtGame, RecordHoldsTheCheatsAndZeroBehindEveryLength) {
   const GameRecord expected = testing::MakeGame({"YS L\x82GENDE (JAPAN) [T+ENG]", "", "", "Super Famicom",
                                                  {"Infinite HP & MP: 7E0DBE:09+7E0DBF:09",
                                                   "\x90p\x82\x65 \"Flame\" in shop: DD6B-0F07",
-                                                  "Gold <99999>: 7E1F20:FF", "-- Player 2 --", "7E2000:01"},
+                                                  "Gold <99999>: 7E1F20:FF", "-- Player 2 --",
+                                                  "(no description): 7E2000:01"},
                                                  {}});
   EXPECT_EQ(PageLines(game.parts.front().Codes), PageLines(expected.Codes));
   EXPECT_EQ(std::memcmp(&game.parts.front(), &expected, sizeof expected), 0);

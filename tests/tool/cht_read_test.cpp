@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "tool/cht_address.h"
 #include "tool/cht_game.h"
 
 namespace cheatfolio {
@@ -12,9 +13,17 @@ namespace {
 
 using Texts = std::vector<std::pair<std::string, std::string>>;
 
+// Each cheat's description, and its code with its address text (between braces after a code).
 Texts TextsOf(const ChtFile& file) {
   Texts texts;
-  for (const ChtCheat& cheat : file.cheats) texts.emplace_back(cheat.description, cheat.code);
+  for (const ChtCheat& cheat : file.cheats) {
+    std::string body = cheat.code;
+    if (HoldsAddress(cheat.address)) {
+      const std::string address = AddressText(cheat.address, !cheat.code.empty());
+      body = body.empty() ? address : body + " {" + address + "}";
+    }
+    texts.emplace_back(cheat.description, body);
+  }
   return texts;
 }
 
@@ -27,10 +36,11 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
-TEST(ChtRead, NewerFrontEndFileKeepsDescriptionsAndCodesOnly) {
+// The address keys that the front-end writes beside a code stay with it, as an address text.
+TEST(ChtRead, NewerFrontEndFileKeepsDescriptionsCodesAndKeys) {
   const std::string text =
       testing::ReadBytes(std::string(CHEATFOLIO_SOURCE_DIR) + "/tests/tool/fixtures/Ys L\u00e9gende (Japan) [T+Eng].cht");
-  const Texts expected = {{"Infinite HP & MP", "7E0DBE:09+7E0DBF:09"},
+  const Texts expected = {{"Infinite HP & MP", "7E0DBE:09+7E0DBF:09 {0=00 8-bit}"},
                           {"\u00c9p\u00e9e \"Flame\" in shop", "DD6B-0F07"},
                           {"Gold <99999>", "7E1F20:FF"}};
   for (const std::string& variant : {text, WithCrLf(text)}) {
@@ -211,9 +221,10 @@ std::string RealFile(const std::string& path) {
   return testing::ReadBytes(std::string(CHEATFOLIO_SOURCE_DIR) + "/tests/tool/fixtures/cht-real/" + path);
 }
 
-// A cheat with an address and a value but no code is written in the code's place: address and
-// value in hexadecimal, the width, the mask where it is not 0, the byte order where it matters,
-// the kind where it does not set the value.
+// A cheat's address keys are read as the front-end reads them and written as one text: address
+// and value in hexadecimal, the width, the mask where it is not 0, the byte order, the kind where
+// it does not set the value, the repeat, the handler where it is not the one the form implies,
+// the rumble; beside a code, between braces.
 TEST(ChtRead, MemoryAddressCheatsAsText) {
   EXPECT_EQ(TextsOf(ReadChtText(RealFile("Atari - 7800/Dig Dug.cht"))),
             (Texts{{"Unlimited Lives (Player 1)", "209E=06 8-bit"}, {"Unlimited Lives (Player 2)", "209F=06 8-bit"}}));
@@ -223,46 +234,62 @@ TEST(ChtRead, MemoryAddressCheatsAsText) {
                    {"Infinite heart energy for special moves", "1002BC=46 8-bit mask FF"},
                    {"Infinite Health.", "1002B4=0187 16-bit mask FF"}}));
   const Texts rumble = TextsOf(ReadChtText(RealFile("Sega - Mega Drive - Genesis/Rocket Knight Adventures (Rumbles).cht")));
-  EXPECT_EQ(rumble, (Texts{{"Rumble on energie loss", "C040=17 8-bit disabled"}, {"Rumble on booster use", "C05C=3D 8-bit disabled"}}));
+  EXPECT_EQ(rumble, (Texts{{"Rumble on energie loss",
+                            "C040=17 8-bit disabled rumble type 0 value 0 port 1 primary 9696/96 secondary 9696/96"},
+                           {"Rumble on booster use",
+                            "C05C=3D 8-bit disabled rumble type 0 value 0 port 1 primary 5050/64 secondary 5050/64"}}));
   const Texts wrestling = TextsOf(ReadChtText(RealFile("Sega - Dreamcast/WWF Royal Rumble.cht")));
   ASSERT_EQ(wrestling.size(), 13u);
-  EXPECT_EQ(wrestling[0], (std::pair<std::string, std::string>{"Enable Vince McMahon", "77F960=0001 16-bit"}));
+  EXPECT_EQ(wrestling[0], (std::pair<std::string, std::string>{"Enable Vince McMahon",
+                                                               "77F960=0001 16-bit repeat 1 address+0 value+0"}));
   EXPECT_EQ(wrestling[6], (std::pair<std::string, std::string>{"Exhibition Mode Codes-P1 Infinite A+B Special (Continued)",
-                                                               "4C23BA=00014270 32-bit"}));
-  // A code, where there is one, stands; the address keys beside it carry nothing.
+                                                               "4C23BA=00014270 32-bit repeat 1 address+0 value+0"}));
+  // A code keeps the address keys the front-end wrote beside it.
   EXPECT_EQ(TextsOf(ReadChtText(RealFile("Nintendo - Nintendo 64 (Aleck64)/Kuru Kuru Fever (Aleck64).cht")))[0],
-            (std::pair<std::string, std::string>{"Infinite 9 Credits", "802D9DDF 0009"}));
+            (std::pair<std::string, std::string>{"Infinite 9 Credits", "802D9DDF 0009 {0=00 8-bit}"}));
 
   struct Case {
-    std::string keys;  // of cheat 0 (cheat0_...), after its address and value
+    std::string keys;  // of cheat 0 (cheat0_...), given before its address, value, handler 1, size 3, type 1
     std::string text;
   };
   const Case cases[] = {
-      {"", "C040=17 8-bit"},  // no size: 8 bits
+      {"", "C040=17 8-bit"},
       {"memory_search_size = 0\naddress_bit_position = 4", "C040=17 1-bit mask 04"},
       {"memory_search_size = 1\ncheat_type = 2", "C040=17 2-bit increase"},
       {"memory_search_size = 4\nbig_endian = true\ncheat_type = 3", "C040=0017 16-bit big-endian decrease"},
-      {"memory_search_size = 3\nbig_endian = true\ncheat_type = 4", "C040=17 8-bit next-if-equal"},
-      {"memory_search_size = 5\nbig_endian = \"TRUE\"\ncheat_type = 5", "C040=00000017 32-bit big-endian next-if-not-equal"},
+      {"memory_search_size = 3\nbig_endian = 1\ncheat_type = 4", "C040=17 8-bit big-endian next-if-equal"},
+      {"memory_search_size = 5\nbig_endian = \"false\"\ncheat_type = 5", "C040=00000017 32-bit next-if-not-equal"},
       {"cheat_type = 6", "C040=17 8-bit next-if-less"},
       {"cheat_type = 7\ncheat_type = 1", "C040=17 8-bit next-if-greater"},
       {"cheat_type = 8\nmemory_search_size = 9", "C040=17 size 9 type 8"},
-      {"repeat_count = 4\nrepeat_add_to_value = 5", "C040=17 8-bit repeat 4 address+1 value+5"},
-      {"repeat_count = 1\nrepeat_add_to_address = 3", "C040=17 8-bit"},
+      {"repeat_count = 20\nrepeat_add_to_value = 5", "C040=17 8-bit repeat 14 address+1 value+5"},
+      {"repeat_count = 1\nrepeat_add_to_address = 3", "C040=17 8-bit repeat 1 address+3 value+0"},
+      {"handler = 0", "C040=17 8-bit handler 0"},
+      {"value = 0x1F\naddress = 0100", "40=1F 8-bit"},  // as C's strtoul reads them
+      {"value = -2", "C040=FFFFFFFE 8-bit"},            // wrapped round, and noted
+      {"rumble_port = 2\nrumble_secondary_duration = 200", "C040=17 8-bit rumble type 0 value 0 port 2 primary 0/0 secondary 0/C8"},
   };
   for (const Case& c : cases) {
-    std::string text = "cheat0_desc = \"X\"\ncheat0_code = \"\"\ncheat0_address = \"49216\"\ncheat0_value = 23\n";
+    std::string text = "cheat0_desc = \"X\"\ncheat0_code = \"\"\n";
     std::size_t start = 0;
     while (start < c.keys.size()) {
       const std::size_t end = std::min(c.keys.find('\n', start), c.keys.size());
       text += "cheat0_" + c.keys.substr(start, end - start) + "\n";
       start = end + 1;
     }
+    text += "cheat0_address = \"49216\"\ncheat0_value = 23\ncheat0_handler = 1\ncheat0_memory_search_size = 3\n"
+            "cheat0_cheat_type = 1\n";
     EXPECT_EQ(TextsOf(ReadChtText(text)), (Texts{{"X", c.text}})) << c.keys;
   }
-  // An address or a value that is not a whole number makes no address cheat.
-  EXPECT_EQ(TextsOf(ReadChtText("cheat0_desc = \"X\"\ncheat0_address = \"0x40\"\ncheat0_value = \"1\"\n")), (Texts{{"X", ""}}));
-  EXPECT_EQ(TextsOf(ReadChtText("cheat0_address = \"64\"\n")), Texts{});
+  // Missing keys are what the front-end makes of them: 0 (1-bit, disabled, handler 0); a value
+  // it reads otherwise than written is noted.
+  const ChtFile bare = ReadChtText("cheat0_desc = \"X\"\ncheat0_address = \"0x40\"\ncheat0_value = \"-1\"\n");
+  EXPECT_EQ(TextsOf(bare), (Texts{{"X", "40=FFFFFFFF 1-bit disabled handler 0"}}));
+  EXPECT_EQ(bare.notes, (std::vector<std::string>{
+                            "Line 3 gives \"cheat0_value\" as \"-1\", which the front-end reads as 4294967295; it is "
+                            "imported so."}));
+  EXPECT_EQ(TextsOf(ReadChtText("cheat0_address = \"64\"\n")), (Texts{{"", "40=0 1-bit disabled handler 0"}}));
+  EXPECT_EQ(TextsOf(ReadChtText("cheat0_address = \"0\"\ncheat0_enable = true\n")), Texts{});
 }
 
 }  // namespace

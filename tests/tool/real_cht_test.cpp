@@ -195,7 +195,8 @@ TEST(ToolImportChtReal, FilesFromAListGiveTheSameBytes) {
 }
 
 // import-cht, then export-cht --all, then import-cht of what it wrote gives the same games, byte
-// for byte.
+// for byte: split, each file's game and its continuation games come back as one file, which
+// splits into the same games again.
 TEST(ToolExportChtReal, RoundTripGivesTheSameGames) {
   const std::vector<std::string> files = RealFiles();
   ScratchFolder folder;
@@ -206,22 +207,18 @@ TEST(ToolExportChtReal, RoundTripGivesTheSameGames) {
     ASSERT_NE(RunTool(args).code, 3);
     const std::string folderName = split ? "split" : "plain";
     const ToolRun exported = RunTool({"export-cht", "--all", folderName, "first.dat"});
-    const std::size_t games = ReadGameFile("first.dat").size();
     ASSERT_EQ(exported.code, 0) << exported.err;
-    EXPECT_EQ(exported.err, "Exported " + std::to_string(games) + " games into \"" + folderName + "\".\n");
+    EXPECT_EQ(exported.err, "Exported " + std::to_string(files.size()) + " games into \"" + folderName + "\".\n");
     std::vector<std::string> again = {"import-cht", "second.dat", "--system", "Mixed"};
+    if (split) again.push_back("--split");
     for (const auto& entry : std::filesystem::directory_iterator(folderName)) again.push_back(entry.path().string());
     const ToolRun imported = RunTool(again);
     EXPECT_EQ(imported.code, 0) << imported.err;
-    std::vector<GameRecord> first = ReadGameFile("first.dat");
-    std::vector<GameRecord> second = ReadGameFile("second.dat");
+    const std::vector<GameRecord> first = ReadGameFile("first.dat");
+    const std::vector<GameRecord> second = ReadGameFile("second.dat");
     ASSERT_EQ(second.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
-      // A continuation game's file name has "_" for the "/" of its name.
-      std::string name(first[i].Name.Text());
-      std::replace(name.begin(), name.end(), '/', '_');
-      first[i].Name = MakeLine(name);
-      EXPECT_TRUE(std::memcmp(&first[i], &second[i], kRecordSize) == 0) << name;
+      EXPECT_TRUE(std::memcmp(&first[i], &second[i], kRecordSize) == 0) << first[i].Name.Text();
     }
     std::filesystem::remove("first.dat");
     std::filesystem::remove("second.dat");

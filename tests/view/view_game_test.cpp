@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ TEST(ViewGame, MenuCommands) {
     EXPECT_THROW(VisitSample(bench), ScriptExhausted) << test.what;
     EXPECT_EQ(RowText(bench.terminal.Shown(), 2, 2, 20), test.row2) << test.what;
     EXPECT_EQ(FileExists("PRN.txt"), test.printed) << test.what;
+    // A printer may keep the program waiting: the print is an outside wait, with no key read in it.
+    const std::vector<std::string>& events = bench.terminal.Events();
+    const std::vector<std::string> wait = {"outside wait", "outside wait over"};
+    EXPECT_EQ(std::search(events.begin(), events.end(), wait.begin(), wait.end()) != events.end(), test.printed)
+        << test.what;
   }
 }
 
