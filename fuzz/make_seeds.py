@@ -175,6 +175,19 @@ write("cht", "named_entities", cht("Pok&eacute;mon", "Game Boy", 'cheat0_desc = 
       ' &thetasym; &foo; &EACUTE; &#233; &#xE9;"\ncheat0_code = "A &amp;amp; B"\n'))
 write("cht", "split", cht("Big", "PC", "".join(
     f'cheat{i}_desc = "Cheat {i}"\ncheat{i}_code = "{"F" * (i * 7 % 300)}+ {i:04X}"\n' for i in range(90))))
+# A "+" and a blank at the end of a line, and a short line after it that the line of the "+"
+# could hold without the blank: export-cht once dropped that blank.
+write("cht", "plus_before_a_blank", cht("Chrono Cross", "PlayStation",
+      'cheat0_desc = "What the first run unlocked is still kept when it\'s replayed in New Game+ mode"\n'
+      'cheat0_code = "' + "7E0DBE09" * 12 + '"\n'))
+# The forms a cheat takes on the page: a code alone, a description alone that holds ": ", a code
+# that reads as an address text, keys beside a code, and a code that holds ": " beside a
+# description, which no text takes apart again.
+write("cht", "page_forms", cht("Forms", "SNES",
+      'cheat0_code = "023-218-E6E"\ncheat1_desc = "Acceleration Mod: Extreme"\n'
+      'cheat2_desc = "Odd"\ncheat2_code = "C8=3C 8-bit"\n'
+      'cheat3_desc = "Credits"\ncheat3_code = "802D9DDF 0009"\ncheat3_memory_search_size = "3"\ncheat3_cheat_type = "1"\n'
+      'cheat4_desc = "Tab here"\ncheat4_code = : 00DEAD\ncheat5_value = -1\n'))
 write("cht", "control_bytes", cht("\x1b[31mred", "\x07", 'cheat0_desc = "&#27;]0;title&#7; \x1b[2J"\n'
       'cheat0_code = "' + "A" * 200 + '"\ncheat1_desc = "&#27;[31m ' + "w " * 1400 + '"\n'))
 
@@ -202,3 +215,12 @@ write("import_json", "not_json", b"\2[{\"name\": \"A\x1b[2J\"}, ")
 write("import_json", "empty_list", b"\0[]")
 write("import_json", "number_too_large", b"\3" + b'[{"name": "A", "codes": [33333333333333333e777]}]')
 write("import_json", "twice", listing(0, [{"name": "same"}, {"name": "SAME"}]))
+
+# copy_mark: marks of an unfinished copy, each as the program writes it, and near misses.
+HASH = "0123456789abcdeffedcba9876543210"
+write("copy_mark", "whole", f"cheatfolio copy 2\nwhole 8532\nhash {HASH}\nfor 12\nfrom 14:/c/a/Deter.pee\n".encode())
+write("copy_mark", "record", f"cheatfolio copy 2\nrecord 1\nhash {HASH}\nfor 12\nfrom 14:/c/a/Deter.pee\n".encode())
+write("copy_mark", "attribute_form", f"cheatfolio copy 2\nwhole 0\nhash {HASH}\nfrom 10:/Deter.pee\n".encode())
+write("copy_mark", "version_1", b"cheatfolio copy 1\nwhole 4266\nfrom 10:/Deter.pee\ninto 12:/etc/passwd\n")
+write("copy_mark", "trailing", f"cheatfolio copy 2\nwhole 8532\nhash {HASH}\nfor 12\nfrom 10:/Deter.pee\nx".encode())
+write("copy_mark", "escape", f"cheatfolio copy 2\nwhole 1\nhash {HASH}\nfor 1\nfrom 15:/\x1b[2JDeter.pee\n".encode())

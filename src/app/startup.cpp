@@ -63,6 +63,7 @@ int RunCheatfolio(ProgramState& state) {
   }
   BindFile(state.ScratchFile, kScratchFileName);
   BindFile(state.GameFile, kGameFileName);
+  state.collection.AdoptScratch(state.ScratchFile);
   CreateRecordFile(state.ScratchFile);
   StartScreen(console);
   BrowseGames(state);

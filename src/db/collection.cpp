@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "db/copy_mark.h"
+#include "db/file_owner.h"
+#include "db/recovery.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
@@ -27,34 +29,11 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return folder == "." ? name : folder + "/" + name;
 }
 
-// The absolute path of an existing file or folder, its links resolved.
+// The absolute path of an existing folder, its links resolved.
 std::string RealPathOf(const std::string& path, const std::string& name) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(Sys().realpath(path.c_str(), nullptr), &std::free);
   StopOnOsError(resolved == nullptr, name, FileOp::kOpen);
   return resolved.get();
-}
-
-// The real file behind the collection's name: the file itself, or where its links lead. A name
-// that leads nowhere yet is taken as it stands, in its folder.
-std::string ResolvedCollection(const std::string& named) {
-  struct stat info {};
-  const bool exists = Sys().lstat(named.c_str(), &info) == 0;
-  StopOnOsError(!exists && errno != ENOENT, named, FileOp::kOpen);
-  if (exists && !S_ISLNK(info.st_mode)) return RealPathOf(named, named);
-  if (exists) {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(Sys().realpath(named.c_str(), nullptr), &std::free);
-    if (resolved != nullptr) return resolved.get();
-    StopOnOsError(errno != ENOENT, named, FileOp::kOpen);  // a link that leads nowhere: as missing
-  }
-  const std::string folder = RealPathOf(FolderOf(named), named);
-  return (folder == "/" ? folder : folder + "/") + BaseName(named);
-}
-
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISDIR(mode)) return "a folder";
-  return "a device";
 }
 
 // Removes a file that only a stopped run can have left. One this user may not remove (a folder
@@ -62,16 +41,6 @@ const char* KindOf(mode_t mode) {
 void RemoveLeftover(const std::string& path) {
   if (Sys().unlink(path.c_str()) == 0 || errno == ENOENT) return;
   StopOnOsError(errno != EACCES && errno != EPERM && errno != EROFS, path, FileOp::kErase);
-}
-
-// Empties the scratch file at `path` as far as it is still one of ours. Nothing is reported: it
-// follows a failure that is what the user must hear of, or a copy that is finished.
-void EmptyQuietly(const std::string& path) {
-  const int fd = Sys().open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0) return;
-  struct stat info {};
-  if (Sys().fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) Sys().ftruncate(fd, 0);
-  Sys().close(fd);
 }
 
 }  // namespace
@@ -86,8 +55,10 @@ void Collection::LetGo() {
   background_.Stop();
   names_.Forget();
   open_ = false;
+  fileLock_.Release();
   locks_.clear();
   lockedFolders_.clear();
+  notices_.clear();
 }
 
 void Collection::Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
@@ -100,7 +71,9 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
   const UsingSystemCalls inUse(calls);
   try {
     destination_.name = ExistingNameFor(gameFile);
-    destination_.target = ResolvedCollection(destination_.name);
+    real_ = ResolveFile(destination_.name);
+    destination_.target = real_.path;
+    destination_.fileLock = &fileLock_;
     scratchName_ = ExistingNameFor(InFolder(scratchFolder, kScratchFileName));
     destination_.scratchFolder = RealPathOf(scratchFolder, scratchFolder);
     destination_.nextScratch = InFolder(scratchFolder, std::string(kScratchFileName) + kNextScratchSuffix);
@@ -109,12 +82,25 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
     LockFolderOf(destination_.target, true);
     LockFolderOf(destination_.scratchFolder + "/", false);
     RefuseUnlessRegular();
-    FinishMarkedCopies();
+    LockRealFile();
+    if (use == Use::kChange) RefuseAnotherUsersScratch();
+    const RecoveryPlace place{destination_.name, real_, scratchName_,
+                              destination_.scratchFolder + "/" + BaseName(scratchName_), destination_.markFile,
+                              copyBufferBytes};
+    if (use == Use::kClearMarks) {
+      for (std::string& cleared : ClearMarks(place, notices_)) notices_.push_back(std::move(cleared));
+    } else {
+      FinishMarkedCopies(place, use == Use::kRead ? AfterCopy::kRemoveScratch : AfterCopy::kEmptyScratch, notices_);
+    }
     if (use == Use::kChange) RemoveLeftovers();
   } catch (const std::bad_alloc&) {
     throw FileFailure(failure::kOutOfMemory, LocationOf(where), gameFile, FileOp::kOpen, ENOMEM);
   }
   open_ = true;
+}
+
+void Collection::AdoptScratch(RecordFile& scratchFile) const {
+  if (real_.state == ResolvedFile::State::kExists) AcceptOwner(scratchFile, real_.info.st_uid);
 }
 
 void Collection::LockFolderOf(const std::string& path, bool mayBeUnreadable) {
@@ -134,36 +120,42 @@ void Collection::LockFolderOf(const std::string& path, bool mayBeUnreadable) {
 }
 
 void Collection::RefuseUnlessRegular() const {
-  struct stat info {};
-  if (Sys().lstat(destination_.target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+  if (real_.state == ResolvedFile::State::kMissing || S_ISREG(real_.info.st_mode)) return;
   RefuseFile(failure::kAccessDenied, destination_.name, FileOp::kOpen, "use",
-             std::string("it is not a regular file but ") + KindOf(info.st_mode) +
+             std::string("it is not a regular file but ") + KindOfFile(real_.info.st_mode) +
                  ", and a collection is a regular file of game records");
 }
 
-// Whatever the copy was, its mark names both files: both folders are this run's before it is
-// finished, and only then is its scratch file emptied.
-void Collection::FinishMarkedCopies() {
-  for (const CopyMark& mark : FindMarks(destination_.target, destination_.markFile, destination_.name)) {
-    // Shown as the user names them where they are this run's own files.
-    const std::string into = mark.into == destination_.target ? destination_.name : mark.into;
-    const bool ownScratch = mark.from == destination_.scratchFolder + "/" + BaseName(scratchName_);
-    const std::string from = ownScratch ? scratchName_ : mark.from;
-    try {
-      LockFolderOf(mark.from, false);
-      LockFolderOf(mark.into, true);
-      Descriptor file(Sys().open(mark.into.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0));
-      StopOnOsError(file.Get() < 0, into, FileOp::kOpen);
-      CarryOut(file.Get(), mark, into, from, destination_.copyBufferBytes);
-      file.Close(into);
-    } catch (FileFailure& failure) {
-      failure.AddNote("An earlier run stopped while it copied a change into " + QuotedName(into) + " from " +
-                      QuotedName(from) + ", which holds it: keep that file. The copy is finished by the next run "
-                      "that may write " + QuotedName(into) + ".");
-      throw;
-    }
-    EmptyQuietly(mark.from);
+// The lock on the real file itself is what two folders holding hard links of one collection
+// share. It is taken on a descriptor of its own, opened for reading without waiting; a file this
+// user may not read stays unlocked (reading it fails in its place, as before).
+void Collection::LockRealFile() {
+  if (real_.state != ResolvedFile::State::kExists) return;
+  const int fd = Sys().open(real_.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0 && errno == EACCES) return;
+  StopOnOsError(fd < 0, destination_.name, FileOp::kLock);
+  Descriptor guard(fd);
+  struct stat info {};
+  StopOnOsError(Sys().fstat(fd, &info) != 0, destination_.name, FileOp::kLock);
+  guard.Release();
+  if (!S_ISREG(info.st_mode) || info.st_ino != real_.info.st_ino || info.st_dev != real_.info.st_dev) {
+    Sys().close(fd);
+    RefuseFile(failure::kAccessDenied, destination_.name, FileOp::kOpen, "use",
+               "another program put a new file in its place while this one opened it");
   }
+  real_.info = info;
+  LockOpenFile(fileLock_, fd, destination_.name);
+}
+
+// Before any byte of the collection goes into it.
+void Collection::RefuseAnotherUsersScratch() const {
+  struct stat info {};
+  if (Sys().lstat(scratchName_.c_str(), &info) != 0) return;
+  const std::optional<uid_t> owner =
+      real_.state == ResolvedFile::State::kExists ? std::optional<uid_t>(real_.info.st_uid) : std::nullopt;
+  if (OwnedByUs(info.st_uid, owner)) return;
+  RefuseFile(failure::kAccessDenied, scratchName_, FileOp::kCreate, "write the collection into",
+             "it belongs to another user, " + OwnerText(info.st_uid) + "; remove it, or ask its owner to");
 }
 
 void Collection::RemoveLeftovers() const {
@@ -177,6 +169,7 @@ void Collection::RunChange(RecordFile& scratchFile, Step step) {
   if (!open_) throw std::logic_error("a change of a collection that was not opened");
   const UsingSystemCalls use(Calls());
   closer_.Wait();
+  AdoptScratch(scratchFile);
   Saved saved = Saved::kNo;
   const Rewriting how{destination_, closer_, saved};
   try {

@@ -1,9 +1,10 @@
 // One collection, as cheatfolio and every command of cheatfolio-tool work on it. Opening it
 // resolves its file once, through symbolic links, to the real file; takes the lock on the real
-// file's folder and on the folder that holds the scratch file, so that no second run, in any
-// folder and through any path, works on it meanwhile; refuses a collection that is not a regular
-// file; finishes a copy into the collection that an earlier run left marked (copy_mark.h); and
-// removes what a killed run can leave behind. Its changes are the rewrites of rewrite.h, and it
+// file's folder, on the folder that holds the scratch file and on the real file itself, so that
+// no second run, in any folder and through any path (a hard link among them), works on it
+// meanwhile; refuses a collection that is not a regular file and a scratch file of another user;
+// finishes a copy into the collection that an earlier run left marked (recovery.h); and removes
+// what a killed run can leave behind. Its changes are the rewrites of rewrite.h, and it
 // is the one place that tells how a change ended: a failure before the change was made leaves
 // the collection as it was and no partial copy taking up the disk; a failure after it says, in
 // its sentence, that the change was made.
@@ -23,6 +24,7 @@
 #include "db/name_index.h"
 #include "db/put_in_place.h"
 #include "db/record_file.h"
+#include "db/resolved_file.h"
 #include "db/rewrite_build.h"
 #include "db/system_calls.h"
 
@@ -31,8 +33,9 @@ namespace cheatfolio {
 class Collection {
  public:
   // kRead: the collection is only read (the tool's check, export and print), kChange: it may be
-  // rewritten. Either finishes a marked copy, which writes the collection.
-  enum class Use { kRead, kChange };
+  // rewritten. Either finishes a marked copy, which writes the collection. kClearMarks: the
+  // marks of an unfinished copy are taken away instead, every scratch file kept as it is.
+  enum class Use { kRead, kChange, kClearMarks };
 
   Collection() = default;
   ~Collection();
@@ -45,13 +48,20 @@ class Collection {
   // regular file (access denied), a marked copy cannot be finished. The collection makes its
   // system calls through `calls` from then on, and so do the record files it opens and the
   // helper threads it starts (system_calls.h): `calls` outlives the collection. A copy that the
-  // kernel does not make goes through a buffer of `copyBufferBytes`, a whole number of pages.
+  // kernel does not make, and the scan for an insert's place, go through a buffer of
+  // `copyBufferBytes`, a whole number of pages.
   void Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
             const SystemCallSeam& calls = CurrentSystemCalls(), std::size_t copyBufferBytes = kCopyBufferBytes,
             std::source_location where = std::source_location::current());
   bool IsOpen() const { return open_; }
   // The collection's real file, absolute.
   const std::string& RealFile() const { return destination_.target; }
+  // What the opening has to tell that is no failure: a mark of another user left alone, the marks
+  // that kClearMarks took away. One sentence each.
+  const std::vector<std::string>& Notices() const { return notices_; }
+  // The scratch file the caller bound ("Deter.pee") may belong to the owner of the collection's
+  // real file as well as to the user running (CreateRecordFile): every change does this itself.
+  void AdoptScratch(RecordFile& scratchFile) const;
 
   // The changes of rewrite.h, run on the files the caller bound ("Game.dat" and "Deter.pee").
   // Each keeps the index of names up to date. Replace is the edit's change: over the record's
@@ -77,7 +87,8 @@ class Collection {
   void LetGo();
   void LockFolderOf(const std::string& path, bool mayBeUnreadable);
   void RefuseUnlessRegular() const;
-  void FinishMarkedCopies();
+  void LockRealFile();
+  void RefuseAnotherUsersScratch() const;
   void RemoveLeftovers() const;
   template <typename Step>
   void RunChange(RecordFile& scratchFile, Step step);
@@ -91,8 +102,11 @@ class Collection {
   bool open_ = false;
   const SystemCallSeam* calls_ = nullptr;
   std::string scratchName_;  // "Deter.pee" in its folder, as the user names it
+  ResolvedFile real_;        // the real file as it was locked
   Destination destination_;
   std::list<CollectionLock> locks_;
+  CollectionLock fileLock_;  // on the real file itself, taken over by a new one that replaces it
+  std::vector<std::string> notices_;
   std::vector<std::pair<dev_t, ino_t>> lockedFolders_;
   ReplacedFileCloser closer_;
   NameIndex names_;

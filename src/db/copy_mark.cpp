@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
 
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/game_record.h"
-#include "db/quoted_name.h"
 #include "db/record_batch.h"
 #include "db/system_calls.h"
 
@@ -19,10 +25,13 @@ namespace cheatfolio {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "cheatfolio copy 1";
-// A mark is a few short lines and two paths: anything longer is not one.
-constexpr std::size_t kMostMarkBytes = 3 * 4096;
+constexpr std::string_view kFirstLineOf1 = "cheatfolio copy 1";
+constexpr std::string_view kFirstLine = "cheatfolio copy 2";
 constexpr off_t kRecordBytes = static_cast<off_t>(kRecordSize);
+// The furthest record a mark can name whose bytes still have an offset.
+constexpr std::int64_t kMostRecord = std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(kRecordSize) - 1;
+// The hash is read through a buffer of this size: a whole number of pages.
+constexpr std::size_t kHashBufferBytes = std::size_t{1} << 20;
 
 // The errors by which a file system says it keeps no extended attribute of this kind or size.
 bool KeepsNoAttributes(int osError) {
@@ -32,83 +41,59 @@ bool KeepsNoAttributes(int osError) {
 
 std::string WithLength(const std::string& path) { return std::to_string(path.size()) + ":" + path; }
 
-// Reads the line `key VALUE` at the front of `text` and takes it off.
-bool TakeNumber(std::string_view& text, std::string_view key, std::int64_t& value) {
+std::string HashText(const ScratchHash& hash) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high),
+                static_cast<unsigned long long>(hash.low));
+  return text;
+}
+
+// Takes the line `key ` off the front of `text`, leaving what follows the blank.
+bool TakeKey(std::string_view& text, std::string_view key) {
   if (!text.starts_with(key) || text.size() <= key.size() || text[key.size()] != ' ') return false;
   text.remove_prefix(key.size() + 1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || value < 0 || end == text.data() + text.size() || *end != '\n') return false;
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
   return true;
 }
 
-// Reads the line `key LENGTH:PATH` at the front of `text` and takes it off.
+// Reads a number up to `end` at the front of `text` and takes both off. The canonical form (no
+// sign, no leading zero) is checked by the caller against the mark's own text.
+template <typename Number>
+bool TakeDigits(std::string_view& text, char end, Number& value, int base = 10) {
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || stop == text.data() || stop == text.data() + text.size() || *stop != end) return false;
+  text.remove_prefix(static_cast<std::size_t>(stop - text.data()) + 1);
+  return true;
+}
+
+// Reads the line `key VALUE` at the front of `text` and takes it off.
+bool TakeNumber(std::string_view& text, std::string_view key, std::int64_t& value) {
+  return TakeKey(text, key) && TakeDigits(text, '\n', value) && value >= 0;
+}
+
+// 32 hexadecimal digits in lower case, the high half first.
+bool TakeHash(std::string_view& text, ScratchHash& hash) {
+  if (!TakeKey(text, "hash") || text.size() < 33 || text[32] != '\n') return false;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const char c = text[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && (c < 'a' || c > 'f')) return false;
+    std::uint64_t& half = i < 16 ? hash.high : hash.low;
+    half = half << 4 | static_cast<std::uint64_t>(digit ? c - '0' : c - 'a' + 10);
+  }
+  text.remove_prefix(33);
+  return true;
+}
+
+// Reads the line `key LENGTH:PATH` at the front of `text` and takes it off. A path is absolute
+// and holds no NUL, which would end it short where it is used.
 bool TakePath(std::string_view& text, std::string_view key, std::string& path) {
   std::int64_t length = 0;
-  if (!text.starts_with(key) || text.size() <= key.size() || text[key.size()] != ' ') return false;
-  text.remove_prefix(key.size() + 1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
-  if (error != std::errc() || length <= 0 || end == text.data() + text.size() || *end != ':') return false;
-  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  if (!TakeKey(text, key) || !TakeDigits(text, ':', length) || length <= 0) return false;
   const auto size = static_cast<std::size_t>(length);
   if (text.size() < size + 1 || text[size] != '\n') return false;
   path.assign(text.substr(0, size));
   text.remove_prefix(size + 1);
-  return true;
-}
-
-[[noreturn]] void RefuseUnreadableMark(const std::string& name, const std::string& where) {
-  RefuseFile(failure::kDamagedFile, name, FileOp::kRead, "use",
-             "it carries the mark of an unfinished copy (" + where +
-                 ") that cannot be read; move the collection and its scratch file away and look at them");
-}
-
-std::optional<CopyMark> MarkOnFile(const std::string& realPath, const std::string& name) {
-  std::string text(kMostMarkBytes, '\0');
-  const ssize_t got = Sys().lgetxattr(realPath.c_str(), kCopyMarkAttribute, text.data(), text.size());
-  if (got < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT)) return std::nullopt;
-  if (got < 0 && errno == ERANGE) RefuseUnreadableMark(name, kCopyMarkAttribute);
-  StopOnOsError(got < 0, name, FileOp::kRead);
-  text.resize(static_cast<std::size_t>(got));
-  std::optional<CopyMark> mark = ParseMark(text);
-  if (!mark) RefuseUnreadableMark(name, kCopyMarkAttribute);
-  return mark;
-}
-
-std::optional<CopyMark> MarkInFile(const std::string& markFile, const std::string& name) {
-  Descriptor in(Sys().open(markFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
-  if (in.Get() < 0 && errno == ENOENT) return std::nullopt;
-  StopOnOsError(in.Get() < 0, markFile, FileOp::kOpen);
-  std::string text(kMostMarkBytes + 1, '\0');
-  std::size_t have = 0;
-  for (;;) {
-    const ssize_t n = Sys().pread(in.Get(), text.data() + have, text.size() - have, static_cast<off_t>(have));
-    StopOnOsError(n < 0, markFile, FileOp::kRead);
-    if (n == 0 || (have += static_cast<std::size_t>(n)) == text.size()) break;
-  }
-  in.Close(markFile);
-  text.resize(have);
-  std::optional<CopyMark> mark = ParseMark(text);
-  if (!mark) RefuseUnreadableMark(name, markFile);
-  mark->markFile = markFile;
-  return mark;
-}
-
-// The scratch file the mark names, open for reading, when it holds what the mark says.
-int OpenMarkedScratch(const CopyMark& mark, const std::string& name, const std::string& scratchName) {
-  const int fd = Sys().open(mark.from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
-  // Gone, or a link put in its place.
-  const bool gone = fd < 0 && (errno == ENOENT || errno == ELOOP);
-  StopOnOsError(fd < 0 && !gone, scratchName, FileOp::kOpen);
-  if (!gone) {
-    Descriptor scratch(fd);
-    struct stat info {};
-    StopOnOsError(Sys().fstat(fd, &info) != 0, scratchName, FileOp::kOpen);
-    if (S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_size == mark.ScratchBytes()) return scratch.Release();
-  }
-  RefuseFile(failure::kDamagedFile, name, FileOp::kWrite, "finish the copy into",
-             "an earlier run stopped while copying the collection into it from " + QuotedName(scratchName) +
-                 ", and that file no longer holds the copy, so the collection may be damaged");
+  return path.front() == '/' && path.find('\0') == std::string::npos;
 }
 
 }  // namespace
@@ -118,34 +103,70 @@ std::int64_t CopyMark::ScratchBytes() const {
 }
 
 std::string MarkText(const CopyMark& mark) {
-  std::string text(kFirstLine);
+  std::string text(mark.version == 1 ? kFirstLineOf1 : kFirstLine);
   text += '\n';
   text += mark.what == CopyMark::What::kWholeFile ? "whole " + std::to_string(mark.bytes)
                                                    : "record " + std::to_string(mark.record);
-  text += "\nfrom " + WithLength(mark.from) + "\ninto " + WithLength(mark.into) + "\n";
-  return text;
+  text += '\n';
+  if (mark.version == 1) return text + "from " + WithLength(mark.from) + "\ninto " + WithLength(mark.into) + "\n";
+  text += "hash " + HashText(mark.hash) + "\n";
+  if (mark.forInode) text += "for " + std::to_string(*mark.forInode) + "\n";
+  return text + "from " + WithLength(mark.from) + "\n";
 }
 
 std::optional<CopyMark> ParseMark(std::string_view text) {
+  const std::string_view whole = text;
   CopyMark mark;
-  if (!text.starts_with(kFirstLine) || text.size() <= kFirstLine.size() || text[kFirstLine.size()] != '\n') {
+  if (text.starts_with(kFirstLine) && text.size() > kFirstLine.size() && text[kFirstLine.size()] == '\n') {
+    mark.version = 2;
+  } else if (text.starts_with(kFirstLineOf1) && text.size() > kFirstLineOf1.size() &&
+             text[kFirstLineOf1.size()] == '\n') {
+    mark.version = 1;
+  } else {
     return std::nullopt;
   }
   text.remove_prefix(kFirstLine.size() + 1);
   if (TakeNumber(text, "whole", mark.bytes)) {
     mark.what = CopyMark::What::kWholeFile;
-  } else if (TakeNumber(text, "record", mark.record)) {
+  } else if (TakeNumber(text, "record", mark.record) && mark.record <= kMostRecord) {
     mark.what = CopyMark::What::kOneRecord;
   } else {
     return std::nullopt;
   }
-  if (!TakePath(text, "from", mark.from) || !TakePath(text, "into", mark.into) || !text.empty()) return std::nullopt;
+  if (mark.version == 2) {
+    if (!TakeHash(text, mark.hash)) return std::nullopt;
+    if (text.starts_with("for ")) {
+      std::int64_t inode = 0;
+      if (!TakeNumber(text, "for", inode)) return std::nullopt;
+      mark.forInode = static_cast<std::uint64_t>(inode);
+    }
+  }
+  if (!TakePath(text, "from", mark.from)) return std::nullopt;
+  if (mark.version == 1 && !TakePath(text, "into", mark.into)) return std::nullopt;
+  // Anything after the last line, and any number not in its one form, makes it no mark.
+  if (!text.empty() || MarkText(mark) != whole) return std::nullopt;
   return mark;
 }
 
+ScratchHash HashOfFile(int fd, std::int64_t size, const std::string& name) {
+  const std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+  if (state == nullptr) throw std::bad_alloc();
+  XXH3_128bits_reset(state.get());
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(size, kHashBufferBytes)));
+  for (std::int64_t at = 0; at < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(size - at, kHashBufferBytes));
+    ReadExactly(fd, buffer.data(), piece, static_cast<off_t>(at), name);
+    XXH3_128bits_update(state.get(), buffer.data(), piece);
+    at += static_cast<std::int64_t>(piece);
+  }
+  const XXH128_hash_t hash = XXH3_128bits_digest(state.get());
+  return {hash.high64, hash.low64};
+}
+
 void SetMark(int intoFd, CopyMark& mark, const std::string& markFile, const std::string& name, bool& placed) {
-  const std::string text = MarkText(mark);
-  if (Sys().fsetxattr(intoFd, kCopyMarkAttribute, text.data(), text.size(), 0) == 0) {
+  mark.forInode.reset();
+  const std::string onFile = MarkText(mark);
+  if (Sys().fsetxattr(intoFd, kCopyMarkAttribute, onFile.data(), onFile.size(), 0) == 0) {
     placed = true;
     mark.markFile.clear();
     // The attribute belongs to the file's inode, which the flush puts on disk.
@@ -153,6 +174,12 @@ void SetMark(int intoFd, CopyMark& mark, const std::string& markFile, const std:
     return;
   }
   StopOnOsError(!KeepsNoAttributes(errno), name, FileOp::kWrite);
+  // Beside the scratch file the mark says which file it is for: a copy of the folder, or another
+  // collection whose scratch file this is, is not that file.
+  struct stat info {};
+  StopOnOsError(Sys().fstat(intoFd, &info) != 0, name, FileOp::kWrite);
+  mark.forInode = static_cast<std::uint64_t>(info.st_ino);
+  const std::string text = MarkText(mark);
   const std::string partial = markFile + kPartialMarkSuffix;
   // One left by a run that stopped before its mark was whole was never a mark.
   StopOnOsError(Sys().unlink(partial.c_str()) != 0 && errno != ENOENT, markFile, FileOp::kErase);
@@ -179,31 +206,22 @@ void ClearMark(int intoFd, const CopyMark& mark, const std::string& name) {
   FlushFolderOf(mark.markFile, mark.markFile);
 }
 
-std::vector<CopyMark> FindMarks(const std::string& realPath, const std::string& markFile, const std::string& name) {
-  std::vector<CopyMark> marks;
-  if (std::optional<CopyMark> mark = MarkOnFile(realPath, name)) marks.push_back(std::move(*mark));
-  if (std::optional<CopyMark> mark = MarkInFile(markFile, name)) marks.push_back(std::move(*mark));
-  return marks;
-}
-
-void CarryOut(int intoFd, const CopyMark& mark, const std::string& name, const std::string& scratchName,
-              std::size_t copyBufferBytes) {
-  Descriptor in(OpenMarkedScratch(mark, name, scratchName));
+void CarryOut(int intoFd, int scratchFd, const CopyMark& mark, const std::string& name,
+              const std::string& scratchName, std::size_t copyBufferBytes) {
   if (mark.what == CopyMark::What::kWholeFile) {
     // Claim the space first, so that a full disk stops the copy before a byte is changed.
     if (mark.bytes > 0 && Sys().fallocate(intoFd, FALLOC_FL_KEEP_SIZE, 0, mark.bytes) != 0) {
       StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite);
     }
-    Copier(scratchName, name, copyBufferBytes).Copy(in.Get(), 0, intoFd, 0, mark.bytes);
+    Copier(scratchName, name, copyBufferBytes).Copy(scratchFd, 0, intoFd, 0, mark.bytes);
     StopOnOsError(Sys().ftruncate(intoFd, mark.bytes) != 0, name, FileOp::kWrite);
   } else {
     // One record over its own bytes: read and written whole, with no copy buffer to fill.
     GameRecord record;
-    ReadExactly(in.Get(), &record, kRecordSize, 0, scratchName);
+    ReadExactly(scratchFd, &record, kRecordSize, 0, scratchName);
     WriteExactly(intoFd, &record, kRecordSize, mark.record * kRecordBytes, name);
   }
   Flush(intoFd, name);
-  in.Close(scratchName);
   ClearMark(intoFd, mark, name);
 }
 

@@ -1,6 +1,7 @@
 #include "db/put_in_place.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include "db/copy_mark.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
+#include "db/failure_codes.h"
 #include "db/file_names.h"
 #include "db/helper_thread.h"
 #include "db/system_calls.h"
@@ -20,6 +22,44 @@ namespace {
 // system (a link that leads off this one), a folder this user may not write, a mount point.
 bool CannotMoveThere(int osError) {
   return osError == EXDEV || osError == EACCES || osError == EPERM || osError == EBUSY;
+}
+
+// The lock of the file `path` names, open as `fd`, taken on a descriptor of its own before the
+// file takes the collection's place: from the rename on, no second run can take it first.
+void LockNewFile(CollectionLock& lock, const std::string& path, int fd, const std::string& name) {
+  const int own = Sys().open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  StopOnOsError(own < 0, name, FileOp::kLock);
+  Descriptor guard(own);
+  struct stat opened {};
+  struct stat made {};
+  StopOnOsError(Sys().fstat(own, &opened) != 0 || Sys().fstat(fd, &made) != 0, name, FileOp::kLock);
+  guard.Release();
+  if (opened.st_ino != made.st_ino || opened.st_dev != made.st_dev) {
+    Sys().close(own);
+    RefuseFile(failure::kAccessDenied, name, FileOp::kLock, "put the new collection in place of",
+               "another program put a file in the place of the new one");
+  }
+  LockOpenFile(lock, own, name);
+}
+
+// The collection file open as `fd` is the file whose lock this run holds: only then may it be
+// changed. A collection this run could not lock (one it may not read, a file system without
+// locks) is what its folder lock keeps.
+void RequireLockedFile(int fd, const Destination& destination) {
+  if (destination.fileLock == nullptr || !destination.fileLock->Held()) return;
+  struct stat locked {};
+  struct stat open {};
+  StopOnOsError(Sys().fstat(destination.fileLock->Descriptor(), &locked) != 0 || Sys().fstat(fd, &open) != 0,
+                destination.name, FileOp::kWrite);
+  if (locked.st_ino == open.st_ino && locked.st_dev == open.st_dev) return;
+  RefuseFile(failure::kAccessDenied, destination.name, FileOp::kWrite, "change",
+             "another program put a new file in its place while this one used it");
+}
+
+// The new file's lock takes the old one's place. The old lock's descriptor is given back, to be
+// closed with the old file: it may be the last descriptor of it.
+int TakeOverLock(const Destination& destination, CollectionLock& next) {
+  return destination.fileLock != nullptr ? destination.fileLock->TakeOver(next) : -1;
 }
 
 // A new, empty file at `path` in place of any left there by a run that stopped.
@@ -36,12 +76,16 @@ bool RenameIntoPlace(RecordFile& gameFile, const RecordFile& scratchFile, const 
   const std::string& scratch = scratchFile.NameOnDisk();
   MakeEmptyFile(destination.nextScratch, scratchFile.Name());
   RemoveUnlessKept unused(destination.nextScratch);
+  CollectionLock next;
+  LockNewFile(next, scratch, scratchFile.Descriptor(), destination.name);
   if (Sys().rename(scratch.c_str(), destination.target.c_str()) != 0) {
     StopOnOsError(!CannotMoveThere(errno), destination.name, FileOp::kWrite);
+    next.Close(scratchFile.Name());
     unused.RemoveNow(scratchFile.Name());
     return false;
   }
   saved = Saved::kInPlace;
+  Descriptor oldLock(TakeOverLock(destination, next));
   unused.Keep();
   StopOnOsError(Sys().rename(destination.nextScratch.c_str(), scratch.c_str()) != 0, scratchFile.Name(),
                 FileOp::kWrite);
@@ -49,7 +93,7 @@ bool RenameIntoPlace(RecordFile& gameFile, const RecordFile& scratchFile, const 
   if (FolderOf(destination.target) != destination.scratchFolder) {
     FlushFolder(destination.scratchFolder, scratchFile.Name());
   }
-  closer.CloseLater(gameFile.Release());
+  closer.CloseLater(gameFile.Release(), oldLock.Release());
   return true;
 }
 
@@ -71,16 +115,20 @@ bool ReplaceThroughNeighbour(RecordFile& gameFile, const RecordFile& scratchFile
   Copier(scratchFile.Name(), name, destination.copyBufferBytes).Copy(scratchFile.Descriptor(), 0, out.Get(), 0, newSize);
   TakeAttributes(gameFile.Descriptor(), out.Get(), old, name);
   Flush(out.Get(), name);
+  CollectionLock next;
+  LockNewFile(next, neighbour, out.Get(), name);
   out.Close(name);
   if (Sys().rename(neighbour.c_str(), destination.target.c_str()) != 0) {
     StopOnOsError(!CannotMoveThere(errno), name, FileOp::kWrite);
+    next.Close(name);
     unused.RemoveNow(name);
     return false;
   }
   saved = Saved::kInPlace;
+  Descriptor oldLock(TakeOverLock(destination, next));
   unused.Keep();
   FlushFolderOf(destination.target, name);
-  closer.CloseLater(gameFile.Release());
+  closer.CloseLater(gameFile.Release(), oldLock.Release());
   return true;
 }
 
@@ -106,8 +154,10 @@ void CopyBackUnderMark(const RecordFile& gameFile, const RecordFile& scratchFile
 void CopyUnderMark(int intoFd, const RecordFile& scratchFile, CopyMark& mark, const Destination& destination,
                    Saved& saved) {
   const std::string& name = destination.name;
+  RequireLockedFile(intoFd, destination);
   mark.from = destination.scratchFolder + "/" + BaseName(scratchFile.NameOnDisk());
-  mark.into = destination.target;
+  // Over the flushed scratch file, which is what the next run finds if this one stops.
+  mark.hash = HashOfFile(scratchFile.Descriptor(), mark.ScratchBytes(), scratchFile.Name());
   bool placed = false;
   try {
     SetMark(intoFd, mark, destination.markFile, name, placed);
@@ -116,18 +166,22 @@ void CopyUnderMark(int intoFd, const RecordFile& scratchFile, CopyMark& mark, co
     throw;
   }
   saved = Saved::kInScratch;
-  CarryOut(intoFd, mark, name, scratchFile.Name(), destination.copyBufferBytes);
+  CarryOut(intoFd, scratchFile.Descriptor(), mark, name, scratchFile.Name(), destination.copyBufferBytes);
   saved = Saved::kInPlace;
 }
 
-void ReplacedFileCloser::CloseLater(int fd) {
+void ReplacedFileCloser::CloseLater(int fd, int lockFd) {
   Wait();
-  if (fd < 0) return;
+  const auto close = [fd, lockFd] {
+    if (fd >= 0) Sys().close(fd);
+    if (lockFd >= 0) Sys().close(lockFd);
+  };
+  if (fd < 0 && lockFd < 0) return;
   try {
-    thread_ = StartHelperThread([fd] { Sys().close(fd); });
+    thread_ = StartHelperThread(close);
   } catch (...) {
     // No thread to be had: the change is made all the same, and the close happens here.
-    Sys().close(fd);
+    close();
   }
 }
 
@@ -137,6 +191,7 @@ void ReplacedFileCloser::Wait() {
 
 void PutInPlace(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, off_t newSize,
                 const Destination& destination, ReplacedFileCloser& closer, Saved& saved) {
+  RequireLockedFile(gameFile.Descriptor(), destination);
   if (old.links <= 1) {
     if (RenameIntoPlace(gameFile, scratchFile, destination, closer, saved)) return;
     if (ReplaceThroughNeighbour(gameFile, scratchFile, old, newSize, destination, closer, saved)) return;

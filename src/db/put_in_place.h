@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "db/collection_lock.h"
 #include "db/copy_mark.h"
 #include "db/durable_io.h"
 #include "db/file_attributes.h"
@@ -40,6 +41,9 @@ struct Destination {
   std::string scratchFolder;  // absolute
   std::string nextScratch;    // the name the next, empty scratch file is made under
   std::string markFile;       // the mark's file beside the scratch file, where attributes fail
+  // The lock on the real file (collection_lock.h): a new file that takes its place is locked
+  // before it does, and its lock then takes this one's place. None where nothing holds one.
+  CollectionLock* fileLock = nullptr;
   std::size_t copyBufferBytes = kCopyBufferBytes;  // the buffer of a copy that the kernel does not make
 };
 
@@ -57,7 +61,9 @@ class ReplacedFileCloser {
   ReplacedFileCloser(const ReplacedFileCloser&) = delete;
   ReplacedFileCloser& operator=(const ReplacedFileCloser&) = delete;
 
-  void CloseLater(int fd);
+  // `fd` and, where the old file was locked, `lockFd`: the lock's own descriptor of it, which
+  // may be the last one.
+  void CloseLater(int fd, int lockFd = -1);
   void Wait();
 
  private:

@@ -12,6 +12,7 @@
 
 #include "db/failure.h"
 #include "db/failure_codes.h"
+#include "db/file_owner.h"
 #include "db/system_calls.h"
 
 namespace cheatfolio {
@@ -21,17 +22,17 @@ namespace {
 constexpr std::int64_t kRecordBytes = static_cast<std::int64_t>(kRecordSize);
 
 // Why a scratch file found under the name must not be emptied, if it must not.
-const char* WhyNotToEmpty(const struct stat& info) {
+std::optional<std::string> WhyNotToEmpty(const struct stat& info, std::optional<uid_t> acceptedOwner) {
   if (S_ISLNK(info.st_mode)) return "it is a symbolic link, and emptying it would empty the file it leads to";
   if (!S_ISREG(info.st_mode)) return "it is not a regular file";
   if (info.st_nlink > 1) return "it has another name too (a hard link), and emptying it would empty that file";
-  return nullptr;
+  if (!OwnedByUs(info.st_uid, acceptedOwner)) return "it belongs to another user, " + OwnerText(info.st_uid);
+  return std::nullopt;
 }
 
 // Named as it is found, so that the user knows which file to remove.
-void RefuseToEmpty(const RecordFile& file, const char* why, std::source_location where) {
-  RefuseFile(failure::kAccessDenied, file.NameOnDisk(), FileOp::kCreate, "empty", std::string(why) + "; remove it first",
-             where);
+void RefuseToEmpty(const RecordFile& file, const std::string& why, std::source_location where) {
+  RefuseFile(failure::kAccessDenied, file.NameOnDisk(), FileOp::kCreate, "empty", why + "; remove it first", where);
 }
 
 }  // namespace
@@ -99,10 +100,13 @@ void BindFile(RecordFile& file, const std::string& name) {
   file.openedAs_ = name;
 }
 
+void AcceptOwner(RecordFile& file, uid_t owner) { file.acceptedOwner_ = owner; }
+
 void OpenRecordFile(RecordFile& file, std::source_location where) {
   if (file.IsOpen()) file.CloseChecked(where);
   file.openedAs_ = ExistingNameFor(file.name_);
-  const int fd = Sys().open(file.openedAs_.c_str(), O_RDWR | O_CLOEXEC, 0);
+  // O_NONBLOCK: a FIFO in the collection's place is refused below, not waited on.
+  const int fd = Sys().open(file.openedAs_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   StopOnOsError(fd < 0, file.name_, FileOp::kOpen, false, where);
   file.fd_ = fd;
   file.calls_ = &CurrentSystemCalls();
@@ -125,8 +129,8 @@ void CreateRecordFile(RecordFile& file, std::source_location where) {
   struct stat before {};
   int fd = -1;
   if (Sys().lstat(path, &before) == 0) {
-    if (const char* why = WhyNotToEmpty(before)) RefuseToEmpty(file, why, where);
-    fd = Sys().open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (const auto why = WhyNotToEmpty(before, file.acceptedOwner_)) RefuseToEmpty(file, *why, where);
+    fd = Sys().open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   } else {
     StopOnOsError(errno != ENOENT, file.name_, FileOp::kCreate, false, where);
     fd = Sys().open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -139,14 +143,14 @@ void CreateRecordFile(RecordFile& file, std::source_location where) {
   // What was opened is what was looked at, and still one of ours, before a byte of it goes.
   struct stat opened {};
   StopOnOsError(Sys().fstat(fd, &opened) != 0, file.name_, FileOp::kCreate, false, where);
-  if (const char* why = WhyNotToEmpty(opened)) {
+  if (const auto why = WhyNotToEmpty(opened, file.acceptedOwner_)) {
     file.CloseQuietly();
-    RefuseToEmpty(file, why, where);
+    RefuseToEmpty(file, *why, where);
   }
   if (opened.st_size != 0) StopOnOsError(Sys().ftruncate(fd, 0) != 0, file.name_, FileOp::kWrite, false, where);
 }
 
-void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
+const GameRecord& ReadRecordInPlace(RecordFile& file, std::source_location where) {
   file.RequireOpen(FileOp::kRead, where);
   const std::int64_t record = file.position_ / kRecordBytes;
   if (!file.readAhead_.Holds(record)) {
@@ -157,8 +161,12 @@ void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where
     const UsingSystemCalls use(file.Calls());
     file.readAhead_.Read(file.fd_, record, count, file.name_, where);
   }
-  std::memcpy(&buffer, &file.readAhead_.At(record), kRecordSize);
   file.position_ += kRecordBytes;
+  return file.readAhead_.At(record);
+}
+
+void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
+  std::memcpy(&buffer, &ReadRecordInPlace(file, where), kRecordSize);
 }
 
 void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_location where) {

@@ -4,7 +4,10 @@
 // collection opened it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <string>
 
@@ -38,9 +41,10 @@ class RecordFile {
 
  private:
   friend void BindFile(RecordFile&, const std::string&);
+  friend void AcceptOwner(RecordFile&, uid_t);
   friend void OpenRecordFile(RecordFile&, std::source_location);
   friend void CreateRecordFile(RecordFile&, std::source_location);
-  friend void ReadRecord(RecordFile&, GameRecord&, std::source_location);
+  friend const GameRecord& ReadRecordInPlace(RecordFile&, std::source_location);
   friend void WriteRecord(RecordFile&, const GameRecord&, std::source_location);
   friend void SeekRecord(RecordFile&, RecordNumber, std::source_location);
   friend RecordNumber RecordPosition(const RecordFile&, std::source_location);
@@ -56,6 +60,9 @@ class RecordFile {
 
   std::string name_;
   std::string openedAs_;  // the name on disk, which may differ from the bound one in case
+  // Besides the user running, whose file CreateRecordFile may empty: the owner of the collection
+  // a scratch file serves.
+  std::optional<uid_t> acceptedOwner_;
   int fd_ = -1;
   const SystemCallSeam* calls_ = nullptr;  // those it was opened under
   std::int64_t position_ = 0;  // in bytes
@@ -69,14 +76,20 @@ class RecordFile {
 };
 
 void BindFile(RecordFile& file, const std::string& name);
+// CreateRecordFile may empty a file of `owner` too, not only one of the user running.
+void AcceptOwner(RecordFile& file, uid_t owner);
 void OpenRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
 // Creates the file, or empties the one there, and opens it for reading and writing. It is the
 // scratch file's operation: it never follows a link and never empties a file that has another
 // name too, or is no regular file, so that no file a "Deter.pee" leads to can lose its content;
-// such a "Deter.pee" is refused (access denied) before anything is written.
+// such a "Deter.pee" is refused (access denied) before anything is written. Nor does it empty
+// a file of another user (see AcceptOwner), which is refused in the same way, naming its owner.
 void CreateRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
 void ReadRecord(RecordFile& file, GameRecord& buffer,
                 std::source_location where = std::source_location::current());
+// The same record where it lies in the read-ahead, without a copy, for a pass that only looks at
+// the records (the search); it stays there until the next operation on the file.
+const GameRecord& ReadRecordInPlace(RecordFile& file, std::source_location where = std::source_location::current());
 void WriteRecord(RecordFile& file, const GameRecord& buffer,
                  std::source_location where = std::source_location::current());
 void SeekRecord(RecordFile& file, RecordNumber n,

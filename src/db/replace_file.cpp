@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/file_attributes.h"
 #include "db/file_names.h"
+#include "db/resolved_file.h"
 #include "db/system_calls.h"
 
 namespace cheatfolio {
@@ -31,19 +30,9 @@ struct Target {
 
 // None for a link that leads nowhere.
 std::optional<Target> TargetOf(const std::string& path, std::source_location where) {
-  Target target{path};
-  if (Sys().lstat(path.c_str(), &target.info) != 0) {
-    StopOnOsError(errno != ENOENT, path, FileOp::kOpen, false, where);
-    return target;
-  }
-  target.exists = true;
-  if (!S_ISLNK(target.info.st_mode)) return target;
-  const std::unique_ptr<char, decltype(&std::free)> resolved(Sys().realpath(path.c_str(), nullptr), &std::free);
-  if (resolved == nullptr && errno == ENOENT) return std::nullopt;
-  StopOnOsError(resolved == nullptr, path, FileOp::kOpen, false, where);
-  target.path = resolved.get();
-  StopOnOsError(Sys().lstat(target.path.c_str(), &target.info) != 0, path, FileOp::kOpen, false, where);
-  return target;
+  const ResolvedFile resolved = ResolveFile(path, where);
+  if (resolved.state == ResolvedFile::State::kLeadsNowhere) return std::nullopt;
+  return Target{resolved.path, resolved.state == ResolvedFile::State::kExists, resolved.info};
 }
 
 // Removes the new file of an earlier replacement; false where the folder does not allow it.

@@ -39,16 +39,6 @@ constexpr std::string_view kReplacementSentence =
     "Characters that code page 437 has no form for are stored as \"?\" in ";
 constexpr std::size_t kShortList = 3;
 
-// The cheat as one line of UTF-8 text, before wrapping; a cheat that no text gives back apart
-// is written as description and code with ": " between them (and reported).
-std::string CheatText(const ChtCheat& cheat, bool& apart) {
-  const std::optional<std::string> text = CheatPageText(cheat);
-  apart = text.has_value();
-  if (apart) return *text;
-  const ChtCheat tidied = TidiedCheat(cheat);
-  return tidied.description + ": " + tidied.code;
-}
-
 // How the report names a cheat: its description (its code when it has none, its address text
 // when it has neither), the first characters of it where it is long.
 std::string CheatLabel(const ChtCheat& cheat) {
@@ -122,12 +112,31 @@ void PutLines(TextPage& page, std::size_t first, const std::vector<std::string>&
   for (std::size_t i = 0; i < lines.size(); ++i) page.lines[first + i] = MakeLine(lines[i]);
 }
 
+// Whether a text of the cheat alone has more characters, blanks tidied, than a page holds: such a
+// cheat is left out before its lines are made, which would cost many times its size.
+bool LongerThanAPage(const ChtCheat& cheat) {
+  std::size_t characters = 0;
+  for (const std::string* text : {&cheat.description, &cheat.code}) {
+    bool blank = true;
+    for (const char c : *text) {
+      const bool isBlank = c == ' ' || c == '\t';
+      if (StartsCharacter(c) && !(isBlank && blank)) ++characters;
+      blank = isBlank;
+    }
+  }
+  return characters > kPageLines * kLineCapacity;
+}
+
 Layout LayOutCheats(std::vector<GameRecord>& parts, const std::vector<ChtCheat>& cheats, bool split) {
   Layout layout;
   Cursor at;
   for (std::size_t index = 0; index < cheats.size(); ++index) {
+    if (LongerThanAPage(cheats[index])) {
+      layout.leftOut.push_back(index);
+      continue;
+    }
     bool apart = true;
-    const std::string text = CheatText(cheats[index], apart);
+    const std::string text = StablePageText(cheats[index], apart);
     if (text.empty()) continue;
     bool replaced = false;
     const std::vector<std::string> lines =

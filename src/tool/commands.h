@@ -39,7 +39,10 @@ std::string QuotedStart(std::string_view text);
 
 int CheckCommand(const std::string& file, std::ostream& report);
 
-int ExportCommand(const std::string& file, std::ostream& out);
+// clear-mark: the marks of an unfinished copy taken away, every scratch file kept.
+int ClearMarkCommand(const std::string& file, std::ostream& err);
+
+int ExportCommand(const std::string& file, std::ostream& out, std::ostream& err);
 
 struct ImportOptions {
   std::string json;  // "-" for standard input
@@ -76,6 +79,10 @@ int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::os
 int InitCommand(const std::string& folder, std::ostream& err);
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err);
+
+// The print system's queues, one a line as prnsetup takes them ("lp:NAME"), the default marked
+// " (default)"; none gives exit status 1.
+int PrintersCommand(std::ostream& out, std::ostream& err);
 
 // Each game that holds `text` (UTF-8), found as the game list's "/" finds it: a line of its
 // name, where the text was first found and that line, separated by tabs.

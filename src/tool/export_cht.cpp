@@ -113,7 +113,7 @@ class FolderExport {
 
 int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(options.file);
-  const CollectionRead held(place);
+  const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
   if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);

@@ -39,18 +39,18 @@ std::string Shown(const Line78& line) { return EscapedName(FieldToUtf8(line.Text
 
 int FindCommand(const std::string& text, const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
-  const CollectionRead held(place);
+  const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
   // A text that code page 437 cannot write is in no game.
   const std::optional<std::string> stored = Utf8ToField(text);
   bool found = false;
   if (stored) {
     const TextSearch search(*stored);
-    GameRecord game;
-    while (reader.Next(game)) {
-      const std::optional<TextPlace> where = search.FirstIn(game);
+    // Each game is looked at where it lies in the reader's batch.
+    while (const GameRecord* game = reader.NextInPlace()) {
+      const std::optional<TextPlace> where = search.FirstIn(*game);
       if (!where) continue;
-      out << Shown(game.Name) << '\t' << PlaceName(*where) << '\t' << Shown(LineAt(game, *where)) << '\n';
+      out << Shown(game->Name) << '\t' << PlaceName(*where) << '\t' << Shown(LineAt(*game, *where)) << '\n';
       found = true;
     }
   }

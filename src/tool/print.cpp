@@ -10,7 +10,7 @@ namespace cheatfolio {
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
-  const CollectionRead held(place);
+  const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
   const std::optional<GameRecord> game = FindNamedGame(reader, name);
   if (!game) return NoGameNamed(place, name, err);

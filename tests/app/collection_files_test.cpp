@@ -19,6 +19,7 @@
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
 #include "support/fixtures.h"
+#include "support/headless_run.h"
 #include "support/recording.h"
 #include "support/rewrite_checks.h"
 #include "tool/tool.h"
@@ -35,28 +36,8 @@ const std::string kGames = CollectionBytes(NamedGames({"ALPHA", "PONG", "ZORK"})
 const std::string kAfterDelete = CollectionBytes(NamedGames({"PONG", "ZORK"}));
 const std::string kNotes = "notes the user keeps beside the collection\n";
 
-// A run of cheatfolio on the headless console: the title's key, then `keys` in the list.
-struct RunEnding {
-  int code = 0;
-  std::string sentence;
-};
-
-RunEnding RunCheatfolioWith(const std::vector<KeyEvent>& keys) {
-  HeadlessTerminal terminal;
-  terminal.Type("x");
-  for (const KeyEvent& key : keys) terminal.Key(key);
-  Console console(terminal, terminal);
-  testing::CapturedOutput output;
-  ProgramState state(console, output);
-  RunEnding run;
-  try {
-    run.code = RunCheatfolio(state);
-  } catch (const FileFailure& failure) {
-    run.code = failure.Code();
-    run.sentence = FailureSentence(failure, "cheatfolio");
-  }
-  return run;
-}
+using testing::RunCheatfolioWith;
+using testing::RunEnding;
 
 const std::vector<KeyEvent> kLeave = {keys::kEsc};
 const std::vector<KeyEvent> kDeleteTheFirst = {keys::kAltD, KeyEvent::Char('y'), keys::kEsc};

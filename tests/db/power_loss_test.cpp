@@ -58,11 +58,14 @@ class StateKeeper {
   std::vector<KeptState> states_;
 };
 
-// Lays the state out in the current folder.
+// Lays the state out in the current folder. "Game.dat" keeps its inode where the state has one:
+// a copy back writes over the real file's own bytes, and its mark beside the scratch file names
+// that file by its inode.
 void LayOut(const KeptState& state) {
   for (const std::string& name : kNames) {
-    if (name != kMarkName) std::filesystem::remove(name);
+    if (name != kMarkName && (name != "Game.dat" || state.files.at(name) == nullptr)) std::filesystem::remove(name);
   }
+  ::removexattr("Game.dat", kCopyMarkAttribute);
   for (const auto& [name, content] : state.files) {
     if (name != kMarkName && content != nullptr) testing::WriteBytes(name, *content);
   }

@@ -91,7 +91,8 @@ TEST(SystemCallSeam, ACollectionKeepsTheCallsItWasOpenedWith) {
     EXPECT_EQ(0, ending.code) << ending.line;
   }
   files.collection.Open("Game.dat", ".", Collection::Use::kChange);  // waits for the helper
-  EXPECT_EQ(1, helperCloses) << "the replaced collection is closed by the helper, through the opening's calls";
+  EXPECT_EQ(2, helperCloses)
+      << "the replaced collection and the lock's descriptor of it are closed by the helper, through the opening's calls";
   EXPECT_EQ(4u, testing::ReadGameFile("Game.dat").size());
 }
 

@@ -711,7 +711,9 @@ TEST(ProgramRunner, JobControlIgnoredSignalsAndUnfitTerminals) {
        givenBackOnceAtTheEnd("Hix\r\n")},
       {"stop and continue: given back before it stops, taken again and drawn whole after", NoSetup, EchoUntilQ,
        80, 25,
-       {kStarted, Signal(SIGTSTP), kStopped, kModesGivenBack, WaitFor(giveBack), Signal(SIGCONT), WaitFor(takeOver),
+       // The stop comes after the first frame is whole (its cursor shown), so that the frame
+       // compared below is not one the stop cut in two.
+       {WaitFor("\x1b[?25h"), Signal(SIGTSTP), kStopped, kModesGivenBack, WaitFor(giveBack), Signal(SIGCONT), WaitFor(takeOver),
         WaitFor("\x1b[?25h"), kModesTaken, Type("q")},
        7, 0, "",
        [&](const JobRun& run) {

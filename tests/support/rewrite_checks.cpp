@@ -167,7 +167,8 @@ bool FileHolds(const std::string& path, const std::string& bytes) {
   if (fd < 0) return false;
   struct stat info {};
   bool same = ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == bytes.size();
-  std::vector<char> piece(std::size_t{1} << 20);
+  // One buffer for every check: a fresh one would be zero-filled (page by page) each time.
+  thread_local std::vector<char> piece(std::size_t{1} << 20);
   for (std::size_t at = 0; same && at < bytes.size();) {
     const ssize_t n = ::pread(fd, piece.data(), std::min(piece.size(), bytes.size() - at), static_cast<off_t>(at));
     same = n > 0 && std::memcmp(piece.data(), bytes.data() + at, static_cast<std::size_t>(n)) == 0;
@@ -190,14 +191,22 @@ Holds WhichCollection(const std::string& path, const std::string& oldBytes, cons
                                        << "\n  old " << Describe(oldBytes) << "\n  new " << Describe(newBytes);
 }
 
-void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside) {
-  WriteBytes("Game.dat", torn);
-  WriteBytes("Deter.pee", copied);
+std::string MarkFor(const std::string& copied, bool beside) {
   CopyMark mark;
   mark.bytes = static_cast<std::int64_t>(copied.size());
   mark.from = std::filesystem::absolute("Deter.pee").string();
-  mark.into = std::filesystem::absolute("Game.dat").string();
-  const std::string text = MarkText(mark);
+  const int fd = ::open("Deter.pee", O_RDONLY | O_CLOEXEC);
+  mark.hash = HashOfFile(fd, mark.bytes, "Deter.pee");
+  ::close(fd);
+  struct stat info {};
+  if (beside && ::stat("Game.dat", &info) == 0) mark.forInode = info.st_ino;
+  return MarkText(mark);
+}
+
+void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside) {
+  WriteBytes("Game.dat", torn);
+  WriteBytes("Deter.pee", copied);
+  const std::string text = MarkFor(copied, beside);
   if (beside) {
     WriteBytes("Deter.pee.copy", text);
   } else if (::setxattr("Game.dat", kCopyMarkAttribute, text.data(), text.size(), 0) != 0) {

@@ -87,6 +87,9 @@ Holds WhichCollection(const std::string& path, const std::string& oldBytes, cons
 // leaves in the current folder: "Game.dat" holding `torn`, "Deter.pee" holding the copy, and the
 // mark of the copy, on "Game.dat" or (`beside`) in "Deter.pee.copy".
 void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool beside);
+// The mark such a run makes for the copy `copied`, which "Deter.pee" of the current folder holds:
+// for the attribute of "Game.dat", or (`beside`) for "Deter.pee.copy", naming its inode.
+std::string MarkFor(const std::string& copied, bool beside);
 // Whether the file carries the mark of a copy under way.
 bool HasCopyMark(const std::string& path);
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tool/cht_export.h"
@@ -59,12 +60,23 @@ TEST(ToolExportCht, WritesOneGameAsACheatFile) {
   EXPECT_EQ(missing.err, "cheatfolio-tool: no game in \"Game.dat\" is named \"quake\".\n");
 }
 
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // The cheats of a game that import-cht laid out come back as the file gave them: at each break
 // of a wrapped cheat the blank that the layout dropped, or none, whichever lays the cheat out
 // again on the same lines.
 TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
+  const std::string newGame = "What the first run unlocked is still kept when it's replayed in New Game+ mode";
+  const std::string codes = Repeated("7E0DBE09", 12);
   const std::vector<ChtCheat> cheats = {
-      {"Ammo", std::string(69, 'A') + "+ BB CC"},      // a "+" before a blank at the break
+      {"Ammo", std::string(69, 'A') + "+ BB CC"},      // a "+" before a blank where the line is full
+      // A "+" and a blank where the line is full, and a short line after them: the line breaks
+      // before the word of the "+", whose line could not tell whether the blank was there.
+      {newGame, codes},
       {"Max", std::string(71, 'M') + "+BB+" + std::string(80, 'C')},
       {"", std::string(200, 'F')},                       // cut twice for want of a boundary
       {"Words", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen"},
@@ -73,6 +85,11 @@ TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
   };
   const ChtGame game = MakeChtGame("x", "", cheats);
   ASSERT_EQ(game.parts.size(), 1u);
+  // The layout never breaks between a "+" and the blank after it.
+  ASSERT_EQ(game.parts.front().Codes.lines[0].Text(), "Ammo:");
+  ASSERT_EQ(game.parts.front().Codes.lines[2].Text(), newGame.substr(0, newGame.size() - 11));
+  ASSERT_EQ(game.parts.front().Codes.lines[3].Text(), "  Game+ mode:");
+  ASSERT_EQ(game.parts.front().Codes.lines[4].Text(), "  " + codes.substr(0, 76));
   const std::vector<ChtCheat> back = CheatsOfGame(game.parts.front());
   ASSERT_EQ(back.size(), cheats.size());
   for (std::size_t i = 0; i < cheats.size(); ++i) {
