@@ -96,10 +96,11 @@ TEST(HelperThreads, NoSignalOfTheProcessCanReachThem) {
     files.Apply(testing::Kind::kInsert, 0, testing::Filled("GAME 0041", 1));
   }
   const std::lock_guard<std::mutex> hold(seen.mutex);
-  // The pass opened the file, read it and closed it; the closer closed the replaced file.
+  // The pass opened the file, read it and closed it; the closer closed the replaced file and the
+  // descriptor that held its lock.
   EXPECT_EQ(1, seen.opens);
   EXPECT_GE(seen.preads, 1);
-  EXPECT_EQ(2, seen.closes);
+  EXPECT_EQ(3, seen.closes);
   EXPECT_TRUE(seen.receivable.empty()) << "a helper thread could receive" << Names(seen.receivable);
 }
 
