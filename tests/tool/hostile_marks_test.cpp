@@ -21,6 +21,7 @@
 #include "screen/pc_keys.h"
 #include "support/fixtures.h"
 #include "support/headless_run.h"
+#include "support/rewrite_checks.h"
 #include "tool/tool_run.h"
 
 namespace cheatfolio {
@@ -28,15 +29,13 @@ namespace {
 
 using testing::ReadBytes;
 using testing::RunTool;
+using testing::WithLength;
 using testing::WriteBytes;
-
-// Not a user of this machine: the owner of what "another user" leaves in a shared folder.
-constexpr uid_t kAnotherUser = 54321;
+using testing::kAnotherUser;
 
 const std::string kGames = testing::CollectionBytes(testing::NamedGames({"ALPHA", "PONG", "ZORK"}));
 
 std::string Absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
-std::string WithLength(const std::string& path) { return std::to_string(path.size()) + ":" + path; }
 
 // A mark of version 1.1.0, which named the file to write.
 std::string OldMark(const std::string& kind, const std::string& from, const std::string& into) {
@@ -46,15 +45,6 @@ std::string OldMark(const std::string& kind, const std::string& from, const std:
 std::string Mark(const std::string& kind, const std::string& from, const std::string& inodeLine = "") {
   return "cheatfolio copy 2\n" + kind + "\nhash 0123456789abcdeffedcba9876543210\n" + inodeLine + "from " +
          WithLength(from) + "\n";
-}
-
-// Every regular file below the current folder, with its bytes.
-std::map<std::string, std::string> Files() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-    if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().string()] = ReadBytes(entry.path().string());
-  }
-  return files;
 }
 
 void SetMarkAttribute(const std::string& path, const std::string& text) {
@@ -174,7 +164,7 @@ TEST(HostileMarks, NoMarkWritesOutsideTheCollection) {
         continue;
       }
       c.plant();
-      const auto before = Files();
+      const auto before = testing::FilesBelow();
       const bool refused = c.outcome == Outcome::kRefused;
       if (run < commands.size()) {
         const testing::ToolRun ran = RunTool(commands[run], "[]");
@@ -192,7 +182,7 @@ TEST(HostileMarks, NoMarkWritesOutsideTheCollection) {
         const testing::RunEnding ended = RunCheatfolioIn("c");
         EXPECT_EQ(refused ? 100 : 0, ended.code) << ended.sentence;
       }
-      auto after = Files();
+      auto after = testing::FilesBelow();
       // cheatfolio and a change remove their own, empty scratch file at the end; nothing else
       // goes.
       if (!before.contains("./c/Deter.pee")) after.erase("./c/Deter.pee");
