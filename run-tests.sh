@@ -5,7 +5,7 @@
 # the Debian package is built and checked.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libgtest-dev tmux man-db groff-base libcli11-dev nlohmann-json3-dev libxml2-dev libxxhash-dev clang-16 libclang-rt-16-dev \
+scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libgtest-dev tmux man-db groff-base libcli11-dev nlohmann-json3-dev rapidjson-dev libxml2-dev libncurses-dev locales clang-16 libclang-rt-16-dev libxxhash-dev \
   build-essential debhelper lintian
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCHEATFOLIO_SANITIZE=ON -DCHEATFOLIO_WERROR=ON >/dev/null
 cmake --build build/test

@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <stdexcept>
 
 #include "db/game_record.h"
@@ -22,39 +25,90 @@ namespace cheatfolio::bench {
 
 namespace {
 
-// Words that make neighbouring rows of the list differ as a real collection's do; no list is
-// 3 or 7 long, so a page of 21 rows further on differs too.
-constexpr const char* kWords[] = {"STAR", "QUEST", "RACER", "LEGEND", "WARS", "KNIGHT",
-                                  "DUNGEON", "ISLAND", "FIGHTER", "SOCCER", "PINBALL"};
-constexpr const char* kCompanies[] = {"Acme Soft", "Bitworks", "Cobalt Games", "Dynamo",
-                                      "Eastwind Interactive", "Fjord", "Gamma Labs", "Helix"};
-constexpr const char* kTypes[] = {"Action", "Adventure", "Racing", "Role-playing", "Sports"};
-constexpr const char* kSystems[] = {"PC", "PC, Amiga", "Genesis, SNES, PC", "Mac"};
+// The words of names, codes and descriptions as real collections hold them.
+constexpr const char* kNameStarts[] = {"", "", "", "THE ", "SUPER ", "NEW ", "ULTIMATE ", "MEGA ", "LITTLE "};
+constexpr const char* kNameWords[] = {
+    "ALIEN", "ARCADE", "BATTLE", "BLADE", "BLAST", "BUBBLE", "CASTLE", "CHAOS", "CITY", "COMBAT", "CRYSTAL", "CYBER",
+    "DARK", "DEATH", "DESERT", "DRAGON", "DREAM", "DUNGEON", "EAGLE", "EARTH", "EMPIRE", "FANTASY", "FIGHTER",
+    "FIRE", "FOREST", "FORTRESS", "GALAXY", "GHOST", "GOLDEN", "GRAND", "HERO", "ICE", "IRON", "ISLAND", "JUNGLE",
+    "KING", "KNIGHT", "LAND", "LEGEND", "LIGHTNING", "LOST", "MAGIC", "MONSTER", "MOON", "NIGHT", "NINJA", "OCEAN",
+    "PINBALL", "PIRATE", "PLANET", "POWER", "PRINCE", "QUEST", "RACER", "RALLY", "RANGER", "ROBOT", "ROCKET",
+    "SHADOW", "SKY", "SOCCER", "SPACE", "SPEED", "STAR", "STEEL", "STORM", "STREET", "STRIKE", "SWORD", "TANK",
+    "TEMPLE", "THUNDER", "TIME", "TOWER", "TURBO", "VALLEY", "WARRIOR", "WARS", "WING", "WIZARD", "WORLD", "ZONE"};
+constexpr const char* kNameEnds[] = {"", "", "", "", " II", " 2", " 3", " 64", " DELUXE", " TURBO", " ADVANCE",
+                                     ": THE LOST LEVELS", ": RETURN OF THE KING", " '94", " GOLD", " SPECIAL EDITION"};
+constexpr const char* kCompanies[] = {"Acme Soft", "Bitworks", "Cobalt Games", "Dynamo", "Eastwind Interactive",
+                                      "Fjord", "Gamma Labs", "Helix", "Ironclad Studios", "Juniper Entertainment"};
+constexpr const char* kTypes[] = {"Action", "Adventure", "Racing", "Role-playing", "Sports", "Platformer",
+                                  "Shoot 'em up", "Puzzle", "Strategy"};
+constexpr const char* kSystems[] = {"PC", "PC, Amiga", "Genesis, SNES, PC", "Mac", "NES", "Game Boy, Game Boy Color",
+                                    "PlayStation", "Nintendo 64", "Master System, Game Gear"};
+constexpr const char* kCodeWords[] = {
+    "Infinite lives:", "Infinite energy:", "Level select:", "Start on world", "Invincibility:", "Max money:",
+    "All weapons:", "Debug menu:", "Sound test:", "Extra continues:", "Moon jump:", "Walk through walls:",
+    "UP, UP, DOWN, DOWN, LEFT, RIGHT, LEFT, RIGHT, B, A", "hold L + R and press START", "00C3-0F7A", "7E0DBE:09",
+    "8-bit", "16-bit", "at the title screen", "on the pause screen", "press SELECT", "enter", "AAPTAA", "SXIOPO",
+    "x 99", "then reset", "(Europe)", "(USA)", "password", "code"};
+constexpr const char* kTextWords[] = {
+    "the", "game", "you", "and", "to", "of", "a", "in", "level", "boss", "is", "at", "your", "with", "when", "this",
+    "after", "second", "castle", "enemies", "player", "each", "stage", "secret", "room", "behind", "waterfall",
+    "appears", "jump", "twice", "ledge", "collect", "coins", "before", "timer", "runs", "out", "warp", "pipe",
+    "leads", "bonus", "area", "hidden", "switch", "opens", "door", "final", "ending", "credits", "shows"};
 
 template <std::size_t n>
-const char* Pick(const char* const (&words)[n], int i) {
-  return words[static_cast<std::size_t>(i) % n];
+const char* Pick(const char* const (&words)[n], std::uint64_t i) {
+  return words[i % n];
+}
+
+// A line of 30 to 78 characters of words, the last cut where it passes the length chosen.
+std::string WordLine(std::mt19937_64& random, const char* const* words, std::size_t count, bool capital) {
+  const std::size_t length = 30 + random() % 49;
+  std::string line;
+  while (line.size() < length) {
+    if (!line.empty()) line += ' ';
+    line += words[random() % count];
+  }
+  line.resize(length);
+  if (capital && line[0] >= 'a' && line[0] <= 'z') line[0] = static_cast<char>(line[0] - ('a' - 'A'));
+  return line;
+}
+
+// `games` different names, in name order: made from a few words each, as real titles are.
+const std::vector<std::string>& Names(int games) {
+  static std::map<int, std::vector<std::string>> made;
+  std::vector<std::string>& names = made[games];
+  if (!names.empty() || games == 0) return names;
+  std::mt19937_64 random(static_cast<std::uint64_t>(games));
+  std::set<std::string> chosen;
+  while (chosen.size() < static_cast<std::size_t>(games)) {
+    std::string name = Pick(kNameStarts, random());
+    name += Pick(kNameWords, random());
+    name += ' ';
+    name += Pick(kNameWords, random());
+    if (random() % 3 == 0) name += std::string(" ") + Pick(kNameWords, random());
+    name += Pick(kNameEnds, random());
+    chosen.insert(name);
+  }
+  names.assign(chosen.begin(), chosen.end());
+  return names;
 }
 
 }  // namespace
 
-std::string GameName(int i, int games) {
-  char name[64];
-  std::snprintf(name, sizeof name, "%c %05d %s %s", 'A' + (i * 26 / games), i, Pick(kWords, i),
-                Pick(kWords, i / 11 + 3));
-  return name;
-}
+std::string GameName(int i, int games) { return Names(games).at(static_cast<std::size_t>(i)); }
 
 void WriteCollection(const std::string& path, int games) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::mt19937_64 random(7);
   for (int i = 0; i < games; ++i) {
+    const auto n = static_cast<std::uint64_t>(i);
     GameRecord game{};
     game.Name.Assign(GameName(i, games));
-    game.Company.Assign(Pick(kCompanies, i));
-    game.GameType.Assign(Pick(kTypes, i));
-    game.Systems.Assign(Pick(kSystems, i));
-    game.Codes.lines[0].Assign("A code");
-    game.Description.lines[0].Assign("A description");
+    game.Company.Assign(Pick(kCompanies, n));
+    game.GameType.Assign(Pick(kTypes, n / 3));
+    game.Systems.Assign(Pick(kSystems, n / 7));
+    for (Line78& line : game.Codes.lines) line.Assign(WordLine(random, kCodeWords, std::size(kCodeWords), false));
+    for (Line78& line : game.Description.lines) line.Assign(WordLine(random, kTextWords, std::size(kTextWords), true));
     out.write(reinterpret_cast<const char*>(&game), sizeof game);
   }
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
@@ -114,6 +168,42 @@ void Settle(const std::string& folder) {
   ::usleep(250000);
 }
 
+namespace sqlite {
+
+namespace {
+constexpr const char* kShell = "sqlite3";
+}  // namespace
+
+std::vector<std::string> Import(const std::string& db, const std::string& json) {
+  const std::string lines = "(SELECT group_concat(l.value, char(10)) FROM json_each(g.value, '$.%s') AS l)";
+  std::string codes = lines, description = lines;
+  codes.replace(codes.find("%s"), 2, "codes");
+  description.replace(description.find("%s"), 2, "description");
+  return {kShell, db,
+          "PRAGMA synchronous=FULL; BEGIN;"
+          " CREATE TABLE games(name TEXT, company TEXT, type TEXT, systems TEXT, codes TEXT, description TEXT);"
+          " INSERT INTO games SELECT g.value->>'name', g.value->>'company', g.value->>'type', g.value->>'systems', " +
+              codes + ", " + description + " FROM json_each(readfile('" + json + "')) AS g;" +
+              " CREATE INDEX games_name ON games(name); COMMIT;"};
+}
+
+std::vector<std::string> Search(const std::string& db, const std::string& text) {
+  std::string where;
+  for (const char* column : {"name", "company", "type", "systems", "codes", "description"}) {
+    where += where.empty() ? " WHERE " : " OR ";
+    where += std::string(column) + " LIKE '%" + text + "%'";
+  }
+  return {kShell, db, "SELECT count(*) FROM games" + where + ";"};
+}
+
+std::vector<std::string> Dump(const std::string& db) { return {kShell, db, ".dump"}; }
+
+std::vector<std::string> Nothing(const std::string& db) { return {kShell, db, "SELECT 1;"}; }
+
+bool Available() { return RunProgram({kShell, ":memory:", "SELECT 1;"}).succeeded; }
+
+}  // namespace sqlite
+
 int RunBenchmark(int (*run)(int, char**), int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
@@ -122,6 +212,27 @@ int RunBenchmark(int (*run)(int, char**), int argc, char** argv) {
     std::fprintf(stderr, "benchmark stopped: %s\n", error.what());
     return 1;
   }
+}
+
+void InChildProcess(const std::function<void()>& work) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start a child process");
+  if (pid == 0) {
+    int code = 0;
+    try {
+      work();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "benchmark stopped: %s\n", error.what());
+      code = 1;
+    }
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the child process failed");
 }
 
 Finished RunProgram(std::vector<std::string> arguments, const std::string& output, bool errorsToo) {

@@ -7,8 +7,9 @@
 //    FindGame of a name no game bears (the picker, its letter Z and Enter), all answered from the
 //    index of names, and a search ("/") for a text no game holds, which reads every game, against
 //    one sequential read of the whole file measured beside them (medians of interleaved runs,
-//    warm cache); and the one pass over the file that makes the index, against the same read and
-//    the start cue it runs during;
+//    warm cache), and the search beside SQLite's LIKE over the same games (the sqlite3 shell on a
+//    table of them made from the tool's export); and the one pass over the file that makes the
+//    index, against the same read and the start cue it runs during;
 //  - the bytes that the real terminal's renderer sends for the list screen: the whole screen,
 //    one Down key, the keys that redraw all rows, and a scroll by one row either way (through
 //    the terminal's scrolling region; the goal is at most 400 bytes);
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@ namespace {
 
 constexpr int kSmallCollection = 21;
 constexpr int kRounds = 7;
+constexpr const char* kNoSuchText = "NO SUCH TEXT";
 
 class NoOutput : public StandardOutput {
  public:
@@ -98,11 +101,14 @@ void ReportKeys(const std::string& small, const std::string& full) {
 // JumpToLetter('Z'), FindGame of the last game and FindGame of a name that opens the picker, on
 // the full collection, each against one sequential read of the file, in interleaved rounds; and
 // the pass that makes the index of names.
-void ReportLookups(const std::string& full) {
+void ReportLookups(const std::string& full, const std::string& database) {
   const Line78 lastName = MakeLine(GameName(kFullCollection - 1, kFullCollection));
-  // Just before the last game: the picker opens on it.
-  const Line78 missing = MakeLine(GameName(kFullCollection - 2, kFullCollection) + " II");
-  std::vector<double> read, passRead, pass, jump, find, pick, search;
+  // Just before the last game (its name with the last character one lower, an ending no name
+  // has): the picker opens on it.
+  std::string beforeLast = GameName(kFullCollection - 1, kFullCollection);
+  --beforeLast.back();
+  const Line78 missing = MakeLine(beforeLast);
+  std::vector<double> read, passRead, pass, jump, find, pick, search, like, shell;
   SecondsToReadWhole(full);  // warm the cache
   for (int round = 0; round < kRounds; ++round) {
     passRead.push_back(SecondsToReadWhole(full));
@@ -128,8 +134,12 @@ void ReportLookups(const std::string& full) {
     pick.push_back(Seconds([&] { FindGame(bench.state, missing); }));
     // The whole list run around it: its start, one refill and the Esc that ends it.
     Bench searching(full);
-    searching.terminal.Key(KeyEvent::Char('/')).Type("NO SUCH TEXT").Keys({keys::kEnter, keys::kEsc});
+    searching.terminal.Key(KeyEvent::Char('/')).Type(kNoSuchText).Keys({keys::kEnter, keys::kEsc});
     search.push_back(Seconds([&] { BrowseGames(searching.state); }));
+    if (!database.empty()) {
+      like.push_back(Seconds([&] { RunProgram(sqlite::Search(database, kNoSuchText)); }));
+      shell.push_back(Seconds([&] { RunProgram(sqlite::Nothing(database)); }));
+    }
   }
   const double once = Median(read);
   std::printf("\non the full collection, medians of %d interleaved rounds, warm cache:\n", kRounds);
@@ -144,8 +154,16 @@ void ReportLookups(const std::string& full) {
   report("JumpToLetter('Z'), to the first Z game", jump);
   report("FindGame of the last game", find);
   report("FindGame of no game's name: the picker, Z, Enter", pick);
-  std::printf("  %-44s %7.2f ms %6.2f x the read\n", "a search (/) that no game answers", Median(search) * 1e3,
-              Median(search) / once);
+  const double searchRatio = Median(search) / once;
+  std::printf("  %-44s %7.2f ms %6.2f x the read (goal <= 5: %s)\n", "a search (/) that no game answers",
+              Median(search) * 1e3, searchRatio, searchRatio <= 5 ? "met" : "MISSED");
+  if (database.empty()) return;
+  const double peer = Median(like);
+  std::printf("  %-44s %7.2f ms %6.2f x the read; the search is %.2f x it (goal <= 0.5: %s)\n",
+              "SQLite's LIKE over the six columns", peer * 1e3, peer / once, Median(search) / peer,
+              Median(search) / peer <= 0.5 ? "met" : "MISSED");
+  std::printf("  %-44s %7.2f ms (in SQLite's figure: less it, the search is %.2f x it)\n",
+              "the sqlite3 shell doing nothing", Median(shell) * 1e3, Median(search) / (peer - Median(shell)));
 }
 
 // Keeps every screen the list presents, to play them through the real terminal's renderer.
@@ -210,9 +228,22 @@ int Run(int argc, char** argv) {
   WriteCollection(full, kFullCollection);
   std::printf("collections of %d and %d games (%.1f MB) in %s\n", kSmallCollection, kFullCollection,
               kFullCollection * static_cast<double>(kRecordSize) / 1e6, parent.c_str());
+  // The SQLite peer of the search: the same games, through the tool's export.
+  std::string database;
+  if (sqlite::Available()) {
+    const std::string listing = folder / "full.json";
+    database = folder / "full.sqlite";
+    if (!RunProgram({CHEATFOLIO_TOOL, "export", full}, listing).succeeded ||
+        !RunProgram(sqlite::Import(database, listing)).succeeded) {
+      throw std::runtime_error("the SQLite peer could not be made");
+    }
+    std::remove(listing.c_str());
+  } else {
+    std::printf("(no sqlite3 shell: the SQLite peer is left out)\n");
+  }
   const long before = PeakKilobytes();
   ReportKeys(small, full);
-  ReportLookups(full);
+  ReportLookups(full, database);
   ReportTerminalBytes(full);
   std::printf("\nmemory gained while browsing: %ld KB (peak %ld KB)\n", PeakKilobytes() - before, PeakKilobytes());
   return 0;

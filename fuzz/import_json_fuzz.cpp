@@ -127,16 +127,20 @@ void TestOneInput(std::string_view input) {
   Check(code == tool_exit::kSuccess || code == tool_exit::kProblems || code == tool_exit::kFileFailed,
         "the exit code is 0, 1 or 3");
   Check(out.str().empty(), "import writes nothing to standard output");
-  std::istringstream told(err.str());
-  for (std::string line; std::getline(told, line);) CheckPrintable(line, "what import tells shows no control byte");
+  std::istringstream lines(err.str());
+  for (std::string line; std::getline(lines, line);) CheckPrintable(line, "what import tells shows no control byte");
   Check(!Exists(kScratchFileName), "the scratch file is gone");
   Check(!Exists(".cheatfolio-tool-games"), "the games put aside while the listing is read leave no file");
-  // The listing is read as a stream of parser events: it must be JSON exactly when the JSON
-  // library's own reading of it says so, and then be told by that alone.
+  // The listing is read as a stream of parser events: it must be JSON exactly when another JSON
+  // library's reading of it says so, and then be told by that alone, unless the reading stopped
+  // before the fault, at a string longer than any field or a nesting deeper than any listing.
+  const std::string told = err.str();
+  const bool stoppedEarly = told.find(" has more than 78 characters (line ") != std::string::npos ||
+                            told.find("the listing nests its values more than ") != std::string::npos;
   if (!nlohmann::json::accept(json)) {
     Check(code == tool_exit::kProblems, "a listing that is not JSON is refused");
-    Check(err.str().starts_with("cheatfolio-tool: the listing is not valid JSON: ") &&
-              err.str().find('\n') == err.str().rfind("cheatfolio-tool: nothing was imported") - 1,
+    Check(stoppedEarly || (told.starts_with("cheatfolio-tool: the listing is not valid JSON: ") &&
+                           told.find('\n') == told.rfind("cheatfolio-tool: nothing was imported") - 1),
           "a listing that is not JSON is told by that alone");
   }
   const bool exists = Exists(kGameFileName);

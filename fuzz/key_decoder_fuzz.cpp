@@ -1,6 +1,7 @@
 // The key decoder over any bytes, arriving in any pieces with any quiet time between them.
 //
-// The input: its first byte picks the locale's encoding (bit 0 set: UTF-8), the rest are the
+// The input: its first byte picks the locale's encoding (bit 0 set: UTF-8; else bit 1 set:
+// Latin-1, a locale of 8-bit characters; else the C locale's), the rest are the
 // bytes the terminal sends, in which 0xFF starts a mark: 0xFF 0xFF is the byte 0xFF, 0xFF 0x00
 // ends one piece and starts the next, and 0xFF n a quiet time of n x 10 ms. A captured key
 // sequence is thus a seed as it stands.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "screen/key_decoder.h"
+#include "screen/terminal_charset.h"
 #include "support/fuzz_support.h"
 
 namespace cheatfolio::fuzz {
@@ -48,8 +50,9 @@ struct Step {
   int pause = 0;
 };
 
-std::vector<KeyEvent> Run(KeyEncoding encoding, const std::vector<Step>& steps, bool byteByByte) {
-  KeyDecoder decoder(encoding);
+std::vector<KeyEvent> Run(const KeyCharset& charset, const std::vector<Step>& steps, bool byteByByte) {
+  const KeyEncoding encoding = charset.encoding;
+  KeyDecoder decoder(charset);
   std::vector<KeyEvent> keys;
   auto take = [&keys](const std::vector<KeyEvent>& more) { keys.insert(keys.end(), more.begin(), more.end()); };
   for (const Step& step : steps) {
@@ -78,7 +81,13 @@ void TestOneInput(std::string_view input) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
   const std::size_t size = input.size();
   if (size == 0) return;
-  const KeyEncoding encoding = (data[0] & 1) != 0 ? KeyEncoding::kUtf8 : KeyEncoding::kEightBit;
+  static const HighByteKeys kLatin1 = [] {
+    HighByteKeys keys{};
+    CellCharset::ForCodeset("ISO-8859-1", {}).TypedHighBytes(keys);
+    return keys;
+  }();
+  KeyCharset encoding = (data[0] & 1) != 0 ? KeyEncoding::kUtf8 : KeyEncoding::kEightBit;
+  if ((data[0] & 3) == 2) encoding = kLatin1;
   std::vector<Step> steps(1);
   std::size_t ctrlCs = 0;
   constexpr std::uint8_t kMark = 0xFF;

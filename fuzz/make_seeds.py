@@ -175,6 +175,11 @@ write("cht", "named_entities", cht("Pok&eacute;mon", "Game Boy", 'cheat0_desc = 
       ' &thetasym; &foo; &EACUTE; &#233; &#xE9;"\ncheat0_code = "A &amp;amp; B"\n'))
 write("cht", "split", cht("Big", "PC", "".join(
     f'cheat{i}_desc = "Cheat {i}"\ncheat{i}_code = "{"F" * (i * 7 % 300)}+ {i:04X}"\n' for i in range(90))))
+# A "+" and a blank at the end of a line, and a short line after it that the line of the "+"
+# could hold without the blank: export-cht once dropped that blank.
+write("cht", "plus_before_a_blank", cht("Chrono Cross", "PlayStation",
+      'cheat0_desc = "What the first run unlocked is still kept when it\'s replayed in New Game+ mode"\n'
+      'cheat0_code = "' + "7E0DBE09" * 12 + '"\n'))
 write("cht", "control_bytes", cht("\x1b[31mred", "\x07", 'cheat0_desc = "&#27;]0;title&#7; \x1b[2J"\n'
       'cheat0_code = "' + "A" * 200 + '"\ncheat1_desc = "&#27;[31m ' + "w " * 1400 + '"\n'))
 

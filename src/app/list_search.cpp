@@ -65,22 +65,33 @@ std::optional<std::string> ReadSearchText(Console& console) {
 }
 
 // The first game, from the one after `selected` on, round from the first game, and `selected`
-// itself last, that holds the text. Every game is read into CurrentGame, the list's read buffer.
+// itself last, that holds the text. The games are looked at where they lie in the file's
+// read-ahead; the last one looked at (the game found) is then read into CurrentGame, the list's
+// read buffer, as a pass that read each game there would leave it.
 std::optional<RecordNumber> FindTextFrom(ProgramState& state, RecordNumber selected, const TextSearch& text) {
   OpenRecordFile(state.GameFile);
   const RecordNumber count = RecordCount(state.GameFile);
   // With the cursor past the last game (after a delete there), every game comes after it.
   const RecordNumber first = selected + 1 < count ? selected + 1 : 0;
   SeekRecord(state.GameFile, first);
-  for (RecordNumber tried = 0, record = first; tried < count; ++tried, ++record) {
+  std::optional<RecordNumber> found;
+  RecordNumber record = first;
+  for (RecordNumber tried = 0; tried < count; ++tried, ++record) {
     if (record == count) {
       record = 0;
       SeekRecord(state.GameFile, 0);
     }
-    ReadRecord(state.GameFile, state.CurrentGame);
-    if (text.FirstIn(state.CurrentGame)) return record;
+    if (text.FirstIn(ReadRecordInPlace(state.GameFile))) {
+      found = record;
+      break;
+    }
   }
-  return std::nullopt;
+  if (count > 0) {
+    const RecordNumber last = found ? *found : (record + count - 1) % count;
+    SeekRecord(state.GameFile, last);
+    ReadRecord(state.GameFile, state.CurrentGame);
+  }
+  return found;
 }
 
 void Search(ProgramState& state, ListView& list, ListSearch& search) {

@@ -48,7 +48,8 @@ class Collection {
   // regular file (access denied), a marked copy cannot be finished. The collection makes its
   // system calls through `calls` from then on, and so do the record files it opens and the
   // helper threads it starts (system_calls.h): `calls` outlives the collection. A copy that the
-  // kernel does not make goes through a buffer of `copyBufferBytes`, a whole number of pages.
+  // kernel does not make, and the scan for an insert's place, go through a buffer of
+  // `copyBufferBytes`, a whole number of pages.
   void Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
             const SystemCallSeam& calls = CurrentSystemCalls(), std::size_t copyBufferBytes = kCopyBufferBytes,
             std::source_location where = std::source_location::current());

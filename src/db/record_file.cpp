@@ -150,7 +150,7 @@ void CreateRecordFile(RecordFile& file, std::source_location where) {
   if (opened.st_size != 0) StopOnOsError(Sys().ftruncate(fd, 0) != 0, file.name_, FileOp::kWrite, false, where);
 }
 
-void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
+const GameRecord& ReadRecordInPlace(RecordFile& file, std::source_location where) {
   file.RequireOpen(FileOp::kRead, where);
   const std::int64_t record = file.position_ / kRecordBytes;
   if (!file.readAhead_.Holds(record)) {
@@ -161,8 +161,12 @@ void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where
     const UsingSystemCalls use(file.Calls());
     file.readAhead_.Read(file.fd_, record, count, file.name_, where);
   }
-  std::memcpy(&buffer, &file.readAhead_.At(record), kRecordSize);
   file.position_ += kRecordBytes;
+  return file.readAhead_.At(record);
+}
+
+void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
+  std::memcpy(&buffer, &ReadRecordInPlace(file, where), kRecordSize);
 }
 
 void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_location where) {

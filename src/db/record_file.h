@@ -44,7 +44,7 @@ class RecordFile {
   friend void AcceptOwner(RecordFile&, uid_t);
   friend void OpenRecordFile(RecordFile&, std::source_location);
   friend void CreateRecordFile(RecordFile&, std::source_location);
-  friend void ReadRecord(RecordFile&, GameRecord&, std::source_location);
+  friend const GameRecord& ReadRecordInPlace(RecordFile&, std::source_location);
   friend void WriteRecord(RecordFile&, const GameRecord&, std::source_location);
   friend void SeekRecord(RecordFile&, RecordNumber, std::source_location);
   friend RecordNumber RecordPosition(const RecordFile&, std::source_location);
@@ -87,6 +87,9 @@ void OpenRecordFile(RecordFile& file, std::source_location where = std::source_l
 void CreateRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
 void ReadRecord(RecordFile& file, GameRecord& buffer,
                 std::source_location where = std::source_location::current());
+// The same record where it lies in the read-ahead, without a copy, for a pass that only looks at
+// the records (the search); it stays there until the next operation on the file.
+const GameRecord& ReadRecordInPlace(RecordFile& file, std::source_location where = std::source_location::current());
 void WriteRecord(RecordFile& file, const GameRecord& buffer,
                  std::source_location where = std::source_location::current());
 void SeekRecord(RecordFile& file, RecordNumber n,

@@ -48,7 +48,7 @@ void ReplaceCollection(RecordFile& gameFile, RecordFile& scratchFile, const Reco
   OpenRecordFile(gameFile);
   if (scratchFile.IsOpen()) CloseRecordFile(scratchFile);
   const OldFile old = Describe(gameFile);
-  const off_t newSize = BuildScratchFrom(gameFile, scratchFile, old, next);
+  const off_t newSize = BuildScratchFrom(gameFile, scratchFile, old, next, how.destination.copyBufferBytes);
   PutInPlace(gameFile, scratchFile, old, newSize, how.destination, how.closer, how.saved);
   CloseBothWithScratchEmpty(gameFile, scratchFile);
 }

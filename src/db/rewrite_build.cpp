@@ -11,9 +11,9 @@ namespace cheatfolio {
 namespace {
 
 constexpr off_t kRecordBytes = static_cast<off_t>(kRecordSize);
-// An insert reads the records in front of its place this many at a time (about 1 MB per read);
-// a source's records are written as many at a time.
-constexpr std::size_t kScanRecords = 240;
+// An insert reads the records in front of its place as many at a time as the copy buffer holds
+// (245 in 1 MB); a source's records are written as many at a time.
+std::size_t RecordsPerCopy(std::size_t copyBufferBytes) { return std::max<std::size_t>(1, copyBufferBytes / kRecordSize); }
 
 // Copies the old file's records in front of the new record's place to the scratch file (at
 // `at`, leaving out the removed one), looking at each name as it passes: the bytes that are
@@ -21,8 +21,8 @@ constexpr std::size_t kScanRecords = 240;
 // Gives the old record number of the place: the first record, in file order and leaving out the
 // removed one, whose Name compares greater than `name`; the record count when there is none.
 RecordNumber CopyUpToPlace(const RecordFile& gameFile, const RecordFile& scratchFile, RecordNumber count,
-                           const Change& change, const Line78& name, off_t& at) {
-  RecordBatch batch(kScanRecords);
+                           const Change& change, const Line78& name, std::size_t scanRecords, off_t& at) {
+  RecordBatch batch(scanRecords);
   const auto put = [&](RecordNumber from, RecordNumber to) {  // records of the batch, [from, to)
     if (to <= from) return;
     const auto bytes = static_cast<std::size_t>(to - from) * kRecordSize;
@@ -30,8 +30,8 @@ RecordNumber CopyUpToPlace(const RecordFile& gameFile, const RecordFile& scratch
                  scratchFile.Name());
     at += static_cast<off_t>(bytes);
   };
-  for (RecordNumber first = 0; first < count; first += static_cast<RecordNumber>(kScanRecords)) {
-    const auto records = static_cast<RecordNumber>(std::min<RecordNumber>(kScanRecords, count - first));
+  for (RecordNumber first = 0; first < count; first += static_cast<RecordNumber>(scanRecords)) {
+    const auto records = static_cast<RecordNumber>(std::min<RecordNumber>(static_cast<RecordNumber>(scanRecords), count - first));
     batch.Read(gameFile.Descriptor(), first, static_cast<std::size_t>(records), gameFile.Name());
     RecordNumber place = records;
     for (RecordNumber i = 0; i < records && place == records; ++i) {
@@ -68,7 +68,8 @@ off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile&
   const RecordNumber count = old.size / kRecordBytes;
   off_t at = 0;
   if (change.inserted != nullptr) {
-    change.insertBefore = CopyUpToPlace(gameFile, scratchFile, count, change, change.inserted->Name, at);
+    change.insertBefore = CopyUpToPlace(gameFile, scratchFile, count, change, change.inserted->Name,
+                                        RecordsPerCopy(copyBufferBytes), at);
   }
   const off_t copiedUpTo = change.inserted != nullptr ? change.insertBefore * kRecordBytes : 0;
   Copier copier(gameFile.Name(), scratchFile.Name(), copyBufferBytes);
@@ -86,9 +87,9 @@ off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile&
 }
 
 off_t BuildScratchFrom(const RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old,
-                       const RecordSource& next) {
+                       const RecordSource& next, std::size_t copyBufferBytes) {
   CreateRecordFile(scratchFile);
-  std::vector<GameRecord> batch(kScanRecords);
+  std::vector<GameRecord> batch(RecordsPerCopy(copyBufferBytes));
   off_t at = 0;
   bool more = true;
   while (more) {

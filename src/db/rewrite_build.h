@@ -20,9 +20,11 @@ namespace cheatfolio {
 using RecordSource = std::function<bool(GameRecord& next)>;
 
 // The new collection's length in bytes.
+// The records in front of an insert's place, and a source's records, move a copy buffer of
+// `copyBufferBytes` at a time.
 off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change,
                    std::size_t copyBufferBytes);
 off_t BuildScratchFrom(const RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old,
-                       const RecordSource& next);
+                       const RecordSource& next, std::size_t copyBufferBytes);
 
 }  // namespace cheatfolio

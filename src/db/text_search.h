@@ -2,8 +2,14 @@
 // tool's find both seek it: without regard to case, where case means a to z against A to Z,
 // folded as UpcaseText folds them; every other byte (an accented letter among them) matches only
 // itself.
+//
+// The search reads the record where it lies (in a reader's batch), line by line, and looks only
+// at the characters up to each line's length: no line is copied or folded. Sixteen places of a
+// line are tried at a time for the text's first and last characters; only where both agree are
+// the characters between compared.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,7 +43,16 @@ class TextSearch {
   std::optional<TextPlace> FirstIn(const GameRecord& game) const;
 
  private:
-  Line78 folded_{};
+  // Whether the text starts at `at`, which has room for it.
+  bool StartsAt(const std::uint8_t* at) const;
+  bool HeldBy(const std::uint8_t* chars, std::size_t length, std::size_t room) const;
+
+  // The text's bytes, and for each the bit that a to z and A to Z differ by where it is a
+  // letter (0 elsewhere): a byte b is the text's byte t when (b | bit) == (t | bit), which folds
+  // exactly as UpcaseText does. The text is kept with its bits set.
+  std::array<std::uint8_t, kLineCapacity> text_{};
+  std::array<std::uint8_t, kLineCapacity> caseBit_{};
+  std::size_t size_ = 0;
   bool fits_ = true;
 };
 

@@ -298,9 +298,9 @@ KeyStep StringStep(std::string_view bytes, bool waitOver) {
   return KeyStep::Swallowed(bytes.size());
 }
 
-KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, KeyEncoding encoding);
+KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, const KeyCharset& charset);
 
-KeyStep EscapeStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) {
+KeyStep EscapeStep(std::string_view bytes, bool waitOver, const KeyCharset& charset) {
   if (bytes.size() == 1) return waitOver ? KeyStep::Key(1, keys::kEsc) : KeyStep::Wait(kLoneByteWaitMilliseconds);
   const auto second = static_cast<std::uint8_t>(bytes[1]);
   if (second == '[' && bytes.size() >= 3 && bytes[2] == 'M') {
@@ -329,7 +329,7 @@ KeyStep EscapeStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) 
     // Otherwise the first ESC is the Esc key on its own.
     if (bytes.size() == 2 && !waitOver) return KeyStep::Wait(kLoneByteWaitMilliseconds);
     if (bytes.size() >= 3 && (bytes[2] == '[' || bytes[2] == 'O')) {
-      KeyStep inner = EscapeStep(bytes.substr(1), waitOver, encoding);
+      KeyStep inner = EscapeStep(bytes.substr(1), waitOver, charset);
       if (inner.kind != KeyStep::Kind::kWait) ++inner.length;
       return inner;
     }
@@ -340,7 +340,7 @@ KeyStep EscapeStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) 
   // Alt with a character key arrives as ESC and the character. Alt with a non-ASCII character
   // has no PC code: ESC and the whole character are dropped.
   if (second >= 0x80) {
-    const KeyStep inner = NonAsciiStep(bytes.substr(1), waitOver, encoding);
+    const KeyStep inner = NonAsciiStep(bytes.substr(1), waitOver, charset);
     return inner.kind == KeyStep::Kind::kWait ? inner : KeyStep::Swallowed(inner.length + 1);
   }
   return KeyStep::Taken(2, AltKey(second));
@@ -376,16 +376,30 @@ KeyStep EightBitStep(std::string_view bytes, bool waitOver) {
   return KeyStep::Taken(1, AltKey(static_cast<std::uint8_t>(bytes[0] & 0x7F)));
 }
 
-KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) {
-  return encoding == KeyEncoding::kUtf8 ? Utf8Step(bytes, waitOver) : EightBitStep(bytes, waitOver);
+// In a locale of 8-bit characters a high byte is its character, and nothing else.
+KeyStep SingleByteStep(std::string_view bytes, const HighByteKeys& highBytes) {
+  const std::uint8_t code = highBytes[static_cast<std::uint8_t>(bytes[0]) - 0x80u];
+  return KeyStep::Taken(1, code != 0 ? std::optional(KeyEvent::Char(code)) : std::nullopt);
+}
+
+KeyStep NonAsciiStep(std::string_view bytes, bool waitOver, const KeyCharset& charset) {
+  switch (charset.encoding) {
+    case KeyEncoding::kUtf8:
+      return Utf8Step(bytes, waitOver);
+    case KeyEncoding::kSingleByte:
+      return SingleByteStep(bytes, charset.highBytes);
+    case KeyEncoding::kEightBit:
+      break;
+  }
+  return EightBitStep(bytes, waitOver);
 }
 
 }  // namespace
 
-KeyStep NextKeyStep(std::string_view bytes, bool waitOver, KeyEncoding encoding) {
+KeyStep NextKeyStep(std::string_view bytes, bool waitOver, const KeyCharset& charset) {
   const auto first = static_cast<std::uint8_t>(bytes[0]);
-  if (first == static_cast<std::uint8_t>(kEscape)) return EscapeStep(bytes, waitOver, encoding);
-  if (first >= 0x80) return NonAsciiStep(bytes, waitOver, encoding);
+  if (first == static_cast<std::uint8_t>(kEscape)) return EscapeStep(bytes, waitOver, charset);
+  if (first >= 0x80) return NonAsciiStep(bytes, waitOver, charset);
   return KeyStep::Key(1, PlainByteKey(first));
 }
 
@@ -398,7 +412,7 @@ std::vector<KeyEvent> KeyDecoder::Pause(int milliseconds) { return Decode(millis
 
 int KeyDecoder::WaitMilliseconds() const {
   // What is held is always a wait: every step before it has been taken.
-  return held_.empty() ? kNoTimeLimit : NextKeyStep(held_, false, encoding_).waitMilliseconds;
+  return held_.empty() ? kNoTimeLimit : NextKeyStep(held_, false, charset_).waitMilliseconds;
 }
 
 std::vector<KeyEvent> KeyDecoder::Decode(int quietMilliseconds) {
@@ -406,10 +420,10 @@ std::vector<KeyEvent> KeyDecoder::Decode(int quietMilliseconds) {
   std::size_t done = 0;
   while (done < held_.size()) {
     const std::string_view rest = std::string_view(held_).substr(done);
-    KeyStep step = NextKeyStep(rest, false, encoding_);
+    KeyStep step = NextKeyStep(rest, false, charset_);
     if (step.kind == KeyStep::Kind::kWait && step.waitMilliseconds != kNoTimeLimit &&
         quietMilliseconds >= step.waitMilliseconds) {
-      step = NextKeyStep(rest, true, encoding_);
+      step = NextKeyStep(rest, true, charset_);
     }
     if (step.kind == KeyStep::Kind::kWait) break;
     if (step.kind == KeyStep::Kind::kKey) keys.push_back(step.key);

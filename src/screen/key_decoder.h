@@ -1,6 +1,7 @@
 // Turns the bytes a Unix terminal sends for its keys into the keys of a PC keyboard.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,9 +15,21 @@
 namespace cheatfolio {
 
 // What a byte of 0x80 or above stands for, which only the locale can tell: in a UTF-8 locale
-// it is part of a UTF-8 character; otherwise a terminal may also send Alt by setting the
-// eighth bit of the key (xterm with eightBitInput, rxvt with meta8).
-enum class KeyEncoding { kUtf8, kEightBit };
+// it is part of a UTF-8 character; in a locale of 8-bit characters (Latin-1, say) it is one of
+// them; otherwise (the C and POSIX locales) a terminal may also send Alt by setting the eighth
+// bit of the key (xterm with eightBitInput, rxvt with meta8).
+enum class KeyEncoding { kUtf8, kEightBit, kSingleByte };
+
+// The code page 437 byte (128 to 255) of each byte from 128 to 255 that a key of an 8-bit locale
+// sends, 0 for a byte whose character code page 437 lacks or keeps below 128.
+using HighByteKeys = std::array<std::uint8_t, 128>;
+
+struct KeyCharset {
+  KeyCharset(KeyEncoding e) : encoding(e) {}  // NOLINT: a plain encoding is a charset
+  KeyCharset(const HighByteKeys& keys) : encoding(KeyEncoding::kSingleByte), highBytes(keys) {}  // NOLINT
+  KeyEncoding encoding;
+  HighByteKeys highBytes{};  // of kSingleByte
+};
 
 // How long held bytes wait for the next one. A lone ESC is the Esc key after a short wait (a
 // remote link may split a sequence after its ESC); once a sequence has begun (ESC [, ESC O, a
@@ -49,7 +62,8 @@ inline constexpr std::size_t kLongestSequence = 512;
 //   whole character);
 // - in a UTF-8 locale, bytes that are no UTF-8 character (as far as the character got before a
 //   byte broke it off, which is read afresh), and characters that code page 437 does not have
-//   or keeps among its control codes.
+//   or keeps among its control codes;
+// - in a locale of 8-bit characters, a high byte whose character code page 437 lacks.
 //
 // kWait: the bytes so far could still grow into a longer key, so none is taken yet; they wait
 // `waitMilliseconds` for the next byte, or without limit (kNoTimeLimit) where only a byte can
@@ -86,14 +100,14 @@ struct KeyStep {
 // The step for `bytes` (not empty), the front of the bytes held. With `waitOver` (no byte has
 // come for the wait the bytes had) it is never a wait: the bytes stand as they are, and a lone
 // ESC is the Esc key.
-KeyStep NextKeyStep(std::string_view bytes, bool waitOver, KeyEncoding encoding);
+KeyStep NextKeyStep(std::string_view bytes, bool waitOver, const KeyCharset& charset);
 
 // Stateful: bytes may arrive in any pieces, and a piece that ends inside a sequence or a UTF-8
 // character is held until the next piece or until its wait has run out. The decoder keeps no
 // clock: the caller tells it how long no byte has come.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(KeyEncoding encoding) : encoding_(encoding) {}
+  explicit KeyDecoder(KeyCharset charset) : charset_(charset) {}
 
   // Takes the bytes that have arrived and gives the keys they complete, in order.
   std::vector<KeyEvent> Feed(std::string_view bytes);
@@ -110,7 +124,7 @@ class KeyDecoder {
 
  private:
   std::vector<KeyEvent> Decode(int quietMilliseconds);
-  KeyEncoding encoding_;
+  KeyCharset charset_;
   std::string held_;
   std::vector<TerminalReply> replies_;
 };

@@ -9,7 +9,6 @@
 #include <new>
 #include <string_view>
 
-#include "codepage/cp437.h"
 #include "screen/real_terminal.h"
 
 namespace cheatfolio {
@@ -48,7 +47,7 @@ std::optional<std::string> NoFullScreen(const char* term) {
 
 }  // namespace
 
-std::string TextLeftOnScreen(const ScreenImage& screen) {
+std::string TextLeftOnScreen(const ScreenImage& screen, const CellCharset& charset) {
   std::string text;
   std::string pendingRows;  // blank rows count only when text follows them
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -59,7 +58,7 @@ std::string TextLeftOnScreen(const ScreenImage& screen) {
       continue;
     }
     std::string line;
-    for (int column = 1; column <= last; ++column) AppendUtf8(line, Cp437ToUnicode(screen.At(column, row).ch));
+    for (int column = 1; column <= last; ++column) charset.AppendPlain(line, screen.At(column, row).ch);
     text += pendingRows + line + '\n';
     pendingRows.clear();
   }
@@ -98,7 +97,7 @@ int RunInRealTerminal(const std::string& programName, Speaker& speaker, const st
     terminal->Restore();
     // The alternate screen is gone with the terminal's own screen back; what the program left
     // on its last screen (prnsetup's question and answer) stays readable.
-    terminal->Write(TextLeftOnScreen(console.Screen()));
+    terminal->Write(TextLeftOnScreen(console.Screen(), terminal->Charset()));
     return code;
   } catch (const ProgramBreak&) {
     terminal->Restore();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screen/console.h"
+#include "screen/terminal_charset.h"
 
 namespace cheatfolio {
 
@@ -33,8 +34,9 @@ int RunInRealTerminal(const std::string& programName, Speaker& speaker, const st
                       const EndExplainer& explain);
 
 // The text of a screen's rows, blanks at their ends dropped, up to its last row with text: what
-// a program leaves for the user to read once the terminal has its own screen back.
-std::string TextLeftOnScreen(const ScreenImage& screen);
+// a program leaves for the user to read once the terminal has its own screen back, in the
+// terminal's character set.
+std::string TextLeftOnScreen(const ScreenImage& screen, const CellCharset& charset = {});
 
 // True when standard output is the controlling terminal itself (not a file or a pipe), so that
 // what goes to standard output belongs on the screen.

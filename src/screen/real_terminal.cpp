@@ -13,9 +13,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "screen/signal_state.h"
 #include "screen/terminal_signals.h"
+#include "screen/terminfo.h"
 
 namespace cheatfolio {
 
@@ -26,14 +30,41 @@ const char* Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The user's locale (LC_ALL, LC_CTYPE, LANG) tells whether high bytes are UTF-8. Asked of a
-// locale object of its own, so that the program's global locale stays "C".
-KeyEncoding EncodingOfLocale() {
-  const locale_t userLocale = ::newlocale(LC_CTYPE_MASK, "", locale_t{});
-  if (userLocale == locale_t{}) return KeyEncoding::kEightBit;  // unknown locale: as "C"
-  const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, userLocale), "UTF-8") == 0;
-  ::freelocale(userLocale);
-  return utf8 ? KeyEncoding::kUtf8 : KeyEncoding::kEightBit;
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), as nl_langinfo names it;
+// none when the locale is not installed. The program's own locale is put back at once: it stays
+// "C". (setlocale rather than newlocale, which keeps its search path for ever when LOCPATH is
+// set; this runs once, before any thread of the program's.)
+std::optional<std::string> CodesetOfLocale() {
+  const char* current = ::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  if (::setlocale(LC_CTYPE, "") == nullptr) return std::nullopt;
+  std::string codeset = ::nl_langinfo(CODESET);
+  ::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+
+// How characters go to the terminal and come back as keys. A locale that is not installed
+// leaves both as they were before locales other than UTF-8 were drawn in their own set:
+// cells in UTF-8, high bytes UTF-8 or the eighth bit.
+struct TerminalCharsets {
+  std::string codeset = "UTF-8";
+  CellCharset cells;
+  KeyCharset keys = KeyEncoding::kEightBit;
+};
+
+TerminalCharsets CharsetsOfLocale(int fd) {
+  const std::optional<std::string> codeset = CodesetOfLocale();
+  if (!codeset) return {};
+  TerminalCharsets charsets;
+  charsets.codeset = *codeset;
+  charsets.cells = CellCharset::ForCodeset(*codeset, *codeset == "UTF-8" ? LineDrawingSet{} : LineDrawingOfTerminal(fd));
+  HighByteKeys highBytes{};
+  if (charsets.cells.IsUtf8()) {
+    charsets.keys = KeyEncoding::kUtf8;
+  } else if (charsets.cells.TypedHighBytes(highBytes)) {
+    charsets.keys = highBytes;
+  }
+  return charsets;
 }
 
 }  // namespace
@@ -52,9 +83,15 @@ std::unique_ptr<RealTerminal> RealTerminal::Open() {
   signalState.wakeWrite = wake[1];
   signalState.keysPushed = 0;
   signalState.keysWanted = 0;
-  PrepareTerminalStrings();
+  TerminalCharsets charsets = CharsetsOfLocale(fd);
+  if (!PrepareTerminalStrings(charsets.cells.EnableLineDrawing(), charsets.cells.LineDrawingOff())) {
+    // A terminfo entry whose strings are too long to give back from a signal handler: the lines
+    // are drawn in ASCII instead.
+    charsets.cells = CellCharset::ForCodeset(charsets.codeset, LineDrawingSet{});
+  }
   return std::unique_ptr<RealTerminal>(new RealTerminal(
-      fd, wake[0], ColourModeFor(Environment("TERM"), Environment("COLORTERM")), EncodingOfLocale()));
+      fd, wake[0], ColourModeFor(Environment("TERM"), Environment("COLORTERM")), std::move(charsets.cells),
+      charsets.keys));
 }
 
 void RealTerminal::TakeOver() {
@@ -75,13 +112,13 @@ void RealTerminal::TakeOver() {
     }
     signalState.active = 1;
   }
-  WriteFully(fd_, std::string(kTakeOver) + std::string(kAskKeyboardProtocol));
+  WriteFully(fd_, std::string(signalState.strings.takeAgain[0].View()) + std::string(kAskKeyboardProtocol));
   signalState.resized = 1;  // the first look at the size
   TakeResize();
 }
 
-RealTerminal::RealTerminal(int fd, int wakeRead, ColourMode mode, KeyEncoding encoding)
-    : fd_(fd), wakeRead_(wakeRead), renderer_(mode), decoder_(encoding) {}
+RealTerminal::RealTerminal(int fd, int wakeRead, ColourMode mode, CellCharset cells, KeyCharset keys)
+    : fd_(fd), wakeRead_(wakeRead), cells_(cells), renderer_(mode, std::move(cells)), decoder_(keys) {}
 
 RealTerminal::~RealTerminal() {
   Restore();

@@ -12,6 +12,7 @@
 #include "screen/key_decoder.h"
 #include "screen/renderer.h"
 #include "screen/terminal.h"
+#include "screen/terminal_charset.h"
 #include "screen/terminal_modes.h"
 
 namespace cheatfolio {
@@ -41,9 +42,11 @@ class RealTerminal : public Terminal {
   void Restore();
   // Writes bytes to the terminal as they stand.
   void Write(std::string_view bytes);
+  // How the cells' characters are written to this terminal.
+  const CellCharset& Charset() const { return cells_; }
 
  private:
-  RealTerminal(int fd, int wakeRead, ColourMode mode, KeyEncoding encoding);
+  RealTerminal(int fd, int wakeRead, ColourMode mode, CellCharset cells, KeyCharset keys);
   void TakeResize();
   void ReadAvailable();
   void Queue(const std::vector<KeyEvent>& keys, bool behindNotice);
@@ -55,6 +58,7 @@ class RealTerminal : public Terminal {
 
   int fd_;
   int wakeRead_;  // the read end of the pipe the signal handlers wake the key loop through
+  CellCharset cells_;
   Renderer renderer_;
   TerminalSize size_{};
   KeyDecoder decoder_;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "codepage/cp437.h"
 
 namespace cheatfolio {
 
@@ -265,6 +264,7 @@ std::string Renderer::Draw(const ScreenImage& screen, TerminalSize size, bool fu
 
   const int left = (size.columns - kScreenColumns) / 2;
   const int top = (size.rows - kScreenRows) / 2;
+  bool lineDrawing = false;  // the terminal's line-drawing set is on
   for (int row = 1; row <= kScreenRows; ++row) {
     const int from = source[static_cast<std::size_t>(row)];
     const auto changed = [&](int c) { return from == 0 || shown_->At(c, from) != screen.At(c, row); };
@@ -279,12 +279,13 @@ std::string Renderer::Draw(const ScreenImage& screen, TerminalSize size, bool fu
       for (; column <= kScreenColumns && changed(column); ++column) {
         const Cell& cell = screen.At(column, row);
         SetColours(out, pen, cell);
-        AppendUtf8(out, Cp437ToUnicode(cell.ch));
+        charset_.AppendCell(out, cell.ch, lineDrawing);
       }
       // With autowrap off the cursor stays on the last column of the terminal.
       pen.column = left + column <= size.columns ? left + column : 0;
     }
   }
+  charset_.EndFrame(out, lineDrawing);
 
   if (screen.cursorVisible) {
     MoveTo(out, pen.row, pen.column, top + screen.cursorRow, left + screen.cursorColumn);

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screen/terminal.h"
+#include "screen/terminal_charset.h"
 
 namespace cheatfolio {
 
@@ -42,7 +44,7 @@ std::string TooSmallNotice(TerminalSize size);
 // are written, when that takes fewer bytes. Assumes the terminal's autowrap is off.
 class Renderer {
  public:
-  explicit Renderer(ColourMode mode) : mode_(mode) {}
+  explicit Renderer(ColourMode mode, CellCharset charset = {}) : mode_(mode), charset_(std::move(charset)) {}
 
   // The bytes that make the terminal show `screen` (centred when the terminal is larger than
   // the screen, or the too-small notice); empty when nothing has changed.
@@ -87,6 +89,7 @@ class Renderer {
   void SetColours(std::string& out, Pen& pen, const Cell& cell) const;
 
   ColourMode mode_;
+  CellCharset charset_;
   std::optional<ScreenImage> shown_;  // none when unknown
   TerminalSize shownSize_{0, 0};
   bool noticeShown_ = false;

@@ -50,23 +50,31 @@ void TakeAgain() {
 
 namespace {
 
-void Fill(FixedBytes& fixed, std::initializer_list<std::string_view> parts) {
+bool Fill(FixedBytes& fixed, std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  if (size > fixed.bytes.size()) return false;
   fixed.size = 0;
-  for (const std::string_view part : parts) {
-    fixed.size += part.copy(fixed.bytes.data() + fixed.size, fixed.bytes.size() - fixed.size);
-  }
+  for (const std::string_view part : parts) fixed.size += part.copy(fixed.bytes.data() + fixed.size, part.size());
+  return true;
 }
 
 }  // namespace
 
-void PrepareTerminalStrings() {
+bool PrepareTerminalStrings(std::string_view enableLineDrawing, std::string_view lineDrawingOff) {
   // The protocol is pushed onto the alternate screen, which keeps a stack of its own, so it is
   // popped before the terminal's own screen comes back.
-  TerminalStrings& strings = signalState.strings;
-  Fill(strings.takeAgain[0], {kTakeOver});
-  Fill(strings.takeAgain[1], {kTakeOver, kPushKeyboardProtocol});
-  Fill(strings.giveBack[0], {kGiveBack});
-  Fill(strings.giveBack[1], {kPopKeyboardProtocol, kGiveBack});
+  TerminalStrings strings;
+  const bool fit = Fill(strings.takeAgain[0], {kTakeOver, enableLineDrawing}) &&
+                   Fill(strings.takeAgain[1], {kTakeOver, enableLineDrawing, kPushKeyboardProtocol}) &&
+                   Fill(strings.giveBack[0], {lineDrawingOff, kGiveBack}) &&
+                   Fill(strings.giveBack[1], {kPopKeyboardProtocol, lineDrawingOff, kGiveBack});
+  if (!fit) {
+    PrepareTerminalStrings("", "");
+    return false;
+  }
+  signalState.strings = strings;
+  return true;
 }
 
 void WriteFully(int fd, std::string_view bytes) {

@@ -26,8 +26,10 @@ inline constexpr std::string_view kPushKeyboardProtocol = "\x1b[>1u";
 inline constexpr std::string_view kPopKeyboardProtocol = "\x1b[<u";
 
 // Fills in signalState's strings: kTakeOver and kGiveBack, with the keyboard protocol's push and
-// pop.
-void PrepareTerminalStrings();
+// pop, and what makes the terminal's line-drawing set ready (`enableLineDrawing`, after the
+// take-over) and switches it off (`lineDrawingOff`, in the give-back, for a frame a signal cut
+// short). False, and the line-drawing parts left out, when they do not fit.
+bool PrepareTerminalStrings(std::string_view enableLineDrawing, std::string_view lineDrawingOff);
 
 // The modes the program reads keys and draws in, made from those the terminal was found in.
 // `interruptSignals`: the interrupt character raises SIGINT (Ctrl-Break) rather than arriving as

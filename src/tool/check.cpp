@@ -56,8 +56,8 @@ class Checker {
     }
     for (const auto& [first, name] : shared) {
       out_ << file_ << ": note: " << namesakes_.at(*name).games << " games share the name "
-           << Quoted(FieldToUtf8(*name)) << ", from game " << first
-           << " on; Enter, Alt-E and Alt-D in cheatfolio's list reach only the first of them.\n";
+           << Quoted(FieldToUtf8(*name)) << " (the first is game " << first
+           << "); Enter, Alt-E and Alt-D in cheatfolio's list reach only that one.\n";
     }
   }
 

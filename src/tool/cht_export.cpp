@@ -25,32 +25,65 @@ bool JoinedWithoutBlank(std::string_view line, std::size_t width) {
   return line.ends_with('+') || (line.size() == width && line.find(' ') == std::string_view::npos);
 }
 
+// The room of line `index` (from 0) of a cheat for its text, after the indent.
+std::size_t RoomOfLine(std::size_t index) { return index == 0 ? kLineCapacity : kLineCapacity - kContinuationIndent; }
+
+std::size_t IndentOfLine(std::size_t index) { return index == 0 ? 0 : kContinuationIndent; }
+
+// Whether `text` wrapped again gives back `lines`: all of them when the text is the whole cheat,
+// otherwise the lines that it decides. The wrap ends a line by looking at most at the character
+// just past the line's room, so a line is decided once the text reaches past its room; what
+// follows can still change the lines after it, not that one.
+bool GivesBackLines(const std::string& text, bool whole, const std::vector<std::string_view>& lines) {
+  const std::vector<std::string> again = WrapAtBoundaries(text, kLineCapacity, kContinuationIndent);
+  if (whole) return std::equal(again.begin(), again.end(), lines.begin(), lines.end());
+  std::size_t start = 0;  // where line `k` starts in `text`
+  for (std::size_t k = 0; k < again.size() && start + RoomOfLine(k) < text.size(); ++k) {
+    if (k >= lines.size() || again[k] != lines[k]) return false;
+    start += again[k].size() - IndentOfLine(k);
+    while (start < text.size() && text[start] == ' ') ++start;
+  }
+  return true;
+}
+
 // The text of one cheat from its lines as the page holds them: at each break one blank, or none,
-// whichever gives back the same lines when the cheat is wrapped again. Only a break's own choice
-// decides the line in front of it; the likelier one is tried first.
+// such that the cheat wrapped again gives back the same lines. A choice shows only in the lines
+// that the text reaches past, which may lie after the next break (a short line such as "0019:"
+// fits either way until the text after it comes), so the choices are searched, the likelier one
+// first at every break, each checked against the lines that the text so far decides and taken
+// back when a later line cannot be had. Where no choices give the lines back (a page written by
+// hand), every break takes its likelier choice.
 std::string JoinedCheat(const std::vector<std::string_view>& lines) {
   std::vector<std::string> pieces;  // each line without its indent
   for (std::string_view line : lines) {
     while (line.starts_with(' ')) line.remove_prefix(1);
     pieces.emplace_back(line);
   }
-  std::vector<bool> blank(pieces.size(), false);  // before each piece
-  const auto joined = [&] {
+  std::vector<bool> likely(pieces.size(), false);  // a blank before each piece
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    likely[i] = !JoinedWithoutBlank(pieces[i - 1], RoomOfLine(i - 1));
+  }
+  std::vector<bool> blank = likely;
+  const auto joined = [&](std::size_t through) {
     std::string text = pieces.front();
-    for (std::size_t i = 1; i < pieces.size(); ++i) text += (blank[i] ? " " : "") + pieces[i];
+    for (std::size_t i = 1; i <= through; ++i) text += (blank[i] ? " " : "") + pieces[i];
     return text;
   };
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const std::size_t width = i == 1 ? kLineCapacity : kLineCapacity - kContinuationIndent;
-    const bool likely = !JoinedWithoutBlank(pieces[i - 1], width);
-    for (const bool choice : {likely, !likely}) {
+  // Enough for any page the layout wrote; a page written by hand may have many breaks that
+  // either choice passes, and gives up before the search grows.
+  int triesLeft = 64 * static_cast<int>(kPageLines);
+  const auto search = [&](const auto& self, std::size_t i) -> bool {
+    if (i == pieces.size()) return true;
+    const bool likelier = likely[i];
+    for (const bool choice : {likelier, !likelier}) {
+      if (--triesLeft < 0) return false;
       blank[i] = choice;
-      const std::vector<std::string> again = WrapAtBoundaries(joined(), kLineCapacity, kContinuationIndent);
-      if (again.size() >= i && std::equal(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i), again.begin())) break;
-      blank[i] = likely;
+      if (GivesBackLines(joined(i), i + 1 == pieces.size(), lines) && self(self, i + 1)) return true;
     }
-  }
-  return joined();
+    return false;
+  };
+  if (!GivesBackLines(joined(0), pieces.size() == 1, lines) || !search(search, 1)) blank = likely;
+  return joined(pieces.size() - 1);
 }
 
 // The texts of the cheats on the pages, in stored bytes.

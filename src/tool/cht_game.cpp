@@ -122,10 +122,29 @@ void PutLines(TextPage& page, std::size_t first, const std::vector<std::string>&
   for (std::size_t i = 0; i < lines.size(); ++i) page.lines[first + i] = MakeLine(lines[i]);
 }
 
+// Whether a text of the cheat alone has more characters, blanks tidied, than a page holds: such a
+// cheat is left out before its lines are made, which would cost many times its size.
+bool LongerThanAPage(const ChtCheat& cheat) {
+  std::size_t characters = 0;
+  for (const std::string* text : {&cheat.description, &cheat.code}) {
+    bool blank = true;
+    for (const char c : *text) {
+      const bool isBlank = c == ' ' || c == '\t';
+      if (StartsCharacter(c) && !(isBlank && blank)) ++characters;
+      blank = isBlank;
+    }
+  }
+  return characters > kPageLines * kLineCapacity;
+}
+
 Layout LayOutCheats(std::vector<GameRecord>& parts, const std::vector<ChtCheat>& cheats, bool split) {
   Layout layout;
   Cursor at;
   for (std::size_t index = 0; index < cheats.size(); ++index) {
+    if (LongerThanAPage(cheats[index])) {
+      layout.leftOut.push_back(index);
+      continue;
+    }
     bool apart = true;
     const std::string text = CheatText(cheats[index], apart);
     if (text.empty()) continue;

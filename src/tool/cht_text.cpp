@@ -18,20 +18,12 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// What stands in the code's place: the code, its address text, or both.
-std::string BodyOf(const ChtCheat& cheat) {
-  if (!HoldsAddress(cheat.address)) return cheat.code;
-  const std::string address = AddressText(cheat.address, !cheat.code.empty());
-  if (cheat.code.empty()) return address;
-  std::string body = cheat.code;
-  body += kAddressOpen;
-  body += address;
-  body += kAddressClose;
-  return body;
-}
-
 ChtCheat CheatOfBody(std::string_view description, std::string_view body) {
   ChtCheat cheat{std::string(description), std::string(body), {}};
+  if (body.size() > kAddressOpen.size() + 1 && body.ends_with(std::string(kAddressOpen) + kAddressClose)) {
+    cheat.code = std::string(body.substr(0, body.size() - kAddressOpen.size() - 1));
+    return cheat;
+  }
   if (const auto address = AddressOfText(body, false)) {
     cheat.code.clear();
     cheat.address = *address;
@@ -45,6 +37,22 @@ ChtCheat CheatOfBody(std::string_view description, std::string_view body) {
     cheat.address = *address;
   }
   return cheat;
+}
+
+// What stands in the code's place: the code, its address text, or both; a code that would read
+// as something else (an address text, a code with one) followed by empty braces.
+std::string BodyOf(const ChtCheat& cheat) {
+  if (!HoldsAddress(cheat.address)) {
+    if (cheat.code.empty() || CheatOfBody("", cheat.code).code == cheat.code) return cheat.code;
+    return cheat.code + std::string(kAddressOpen) + kAddressClose;
+  }
+  const std::string address = AddressText(cheat.address, !cheat.code.empty());
+  if (cheat.code.empty()) return address;
+  std::string body = cheat.code;
+  body += kAddressOpen;
+  body += address;
+  body += kAddressClose;
+  return body;
 }
 
 }  // namespace

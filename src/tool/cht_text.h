@@ -7,7 +7,8 @@
 //
 // In the code's place stands the address text of a memory-address cheat (cht_address.h), or,
 // where the cheat has a code too, the code followed by its address text between braces:
-// "Infinite Credits: 802D9DDF 0009 {0=00 8-bit}". Texts are tidied first: no blanks around
+// "Infinite Credits: 802D9DDF 0009 {0=00 8-bit}"; a code that would read as an address text, or
+// as a code with one, is followed by empty braces: "Odd: C8=3C 8-bit {}". Texts are tidied first: no blanks around
 // them, and one blank for each run of blanks (a tab counting as a blank) inside.
 #pragma once
 
@@ -26,8 +27,8 @@ std::string Tidied(std::string_view text);
 ChtCheat TidiedCheat(const ChtCheat& cheat);
 
 // The text of the cheat's tidied texts (empty for a cheat with nothing in it), or nothing when
-// no text gives them back (a code that holds ": ", or reads as an address text), so that the
-// cheat's description and code could not be told apart again.
+// no text gives them back (a code that holds ": " beside a description), so that the cheat's
+// description and code could not be told apart again.
 std::optional<std::string> CheatPageText(const ChtCheat& cheat);
 
 // The cheat a text of a page says (in UTF-8).

@@ -54,14 +54,19 @@ RecordReader::~RecordReader() {
   if (fd_ >= 0) Sys().close(fd_);
 }
 
-bool RecordReader::Next(GameRecord& record) {
-  if (next_ >= Count()) return false;
+const GameRecord* RecordReader::NextInPlace() {
+  if (next_ >= Count()) return nullptr;
   if (!batch_.Holds(next_)) {
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(kBatchRecords, Count() - next_));
     batch_.Read(fd_, next_, count, name_);
   }
-  std::memcpy(&record, &batch_.At(next_), kRecordSize);
-  ++next_;
+  return &batch_.At(next_++);
+}
+
+bool RecordReader::Next(GameRecord& record) {
+  const GameRecord* next = NextInPlace();
+  if (next == nullptr) return false;
+  std::memcpy(&record, next, kRecordSize);
   return true;
 }
 
@@ -97,11 +102,15 @@ int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostr
 std::string ReadWholeFile(const std::string& path) {
   Descriptor in(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
   StopOnOsError(in.Get() < 0, path, FileOp::kOpen);
+  return ReadToEnd(in.Get(), path);
+}
+
+std::string ReadToEnd(int fd, const std::string& path) {
   std::string text;
   char buffer[1 << 16];
   for (;;) {
     // read, not pread: the file may be a pipe (/dev/stdin, a process substitution).
-    const ssize_t n = Sys().read(in.Get(), buffer, sizeof buffer);
+    const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
     StopOnOsError(n < 0, path, FileOp::kRead);
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));

@@ -45,6 +45,9 @@ class RecordReader {
   std::int64_t TrailingBytes() const { return size_ % static_cast<std::int64_t>(kRecordSize); }
   // The next whole record; false after the last one (a partial record is never given).
   bool Next(GameRecord& record);
+  // The same where it lies in the reader's batch, without a copy, until the next call; none after
+  // the last one.
+  const GameRecord* NextInPlace();
   // Ends through the failure rule, as a read of it would, when the file ends in a partial record.
   void RequireWholeRecords() const;
   // Starts again at the first record.
@@ -73,6 +76,8 @@ int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostr
 // The whole content of a file other than the collection (a JSON listing, a cheat file). A failure
 // ends the command through the failure rule.
 std::string ReadWholeFile(const std::string& path);
+// The rest of the open file `fd` (named `path` in a failure).
+std::string ReadToEnd(int fd, const std::string& path);
 
 // What the opening of a collection tells besides a failure (a mark of another user left alone),
 // a line each.

@@ -1,5 +1,9 @@
-// export: the collection as JSON on standard output.
-#include <nlohmann/json.hpp>
+// export: the collection as JSON on standard output, written by RapidJSON's writer one game at a
+// time, so that a full collection is never held in memory, and to the output in large writes.
+#include <array>
+#include <ostream>
+
+#include <rapidjson/prettywriter.h>
 
 #include "db/printout.h"
 #include "tool/collection.h"
@@ -11,37 +15,72 @@ namespace cheatfolio {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+// The JSON text as the writer makes it, gathered and sent to `out` 64 KB at a time.
+class OutputBuffer {
+ public:
+  using Ch = char;
+  explicit OutputBuffer(std::ostream& out) : out_(out) {}
+  OutputBuffer(const OutputBuffer&) = delete;
+  OutputBuffer& operator=(const OutputBuffer&) = delete;
+  ~OutputBuffer() { Flush(); }
 
-Json PageLines(const TextPage& page) {
-  Json lines = Json::array();
-  for (int number = 1; number <= LastUsedLine(page); ++number) {
-    lines.push_back(FieldToUtf8(page.Line(static_cast<std::size_t>(number)).Text()));
+  void Put(Ch c) {
+    if (used_ == buffer_.size()) Flush();
+    buffer_[used_++] = c;
   }
-  return lines;
-}
-
-Json GameObject(const GameRecord& game) {
-  Json object = Json::object();
-  object[json_key::kName] = FieldToUtf8(game.Name.Text());
-  object[json_key::kCompany] = FieldToUtf8(game.Company.Text());
-  object[json_key::kType] = FieldToUtf8(game.GameType.Text());
-  object[json_key::kSystems] = FieldToUtf8(game.Systems.Text());
-  object[json_key::kCodes] = PageLines(game.Codes);
-  object[json_key::kDescription] = PageLines(game.Description);
-  return object;
-}
-
-// One game at a time, so that a full collection is never held in memory: each object as the
-// array's element, indented one step.
-void WriteElement(std::ostream& out, const GameRecord& game) {
-  std::string text = GameObject(game).dump(2);
-  // Strings in the text have their line ends escaped: every line end here is the layout's.
-  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) {
-    text.replace(at, 1, "\n  ");
+  void Flush() {
+    out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+    used_ = 0;
   }
-  out << "  " << text;
-}
+
+ private:
+  std::ostream& out_;
+  std::array<Ch, 1 << 16> buffer_{};
+  std::size_t used_ = 0;
+};
+
+using Writer = rapidjson::PrettyWriter<OutputBuffer>;
+
+// Each game an object, its members in the record's order, indented by two blanks a level.
+class GameWriter {
+ public:
+  explicit GameWriter(OutputBuffer& out) : writer_(out) { writer_.SetIndent(' ', 2); }
+
+  void Start() { writer_.StartArray(); }
+  void End() { writer_.EndArray(); }
+
+  void Game(const GameRecord& game) {
+    writer_.StartObject();
+    Member(json_key::kName, game.Name);
+    Member(json_key::kCompany, game.Company);
+    Member(json_key::kType, game.GameType);
+    Member(json_key::kSystems, game.Systems);
+    Page(json_key::kCodes, game.Codes);
+    Page(json_key::kDescription, game.Description);
+    writer_.EndObject();
+  }
+
+ private:
+  void Text(const Line78& line) {
+    text_.clear();
+    AppendFieldUtf8(text_, line.Text());
+    writer_.String(text_.data(), static_cast<rapidjson::SizeType>(text_.size()));
+  }
+  void Member(const char* key, const Line78& line) {
+    writer_.Key(key);
+    Text(line);
+  }
+  // The page's lines up to its last used one.
+  void Page(const char* key, const TextPage& page) {
+    writer_.Key(key);
+    writer_.StartArray();
+    for (int number = 1; number <= LastUsedLine(page); ++number) Text(page.Line(static_cast<std::size_t>(number)));
+    writer_.EndArray();
+  }
+
+  Writer writer_;
+  std::string text_;  // a line's UTF-8, made afresh in the same room each time
+};
 
 }  // namespace
 
@@ -50,15 +89,14 @@ int ExportCommand(const std::string& file, std::ostream& out, std::ostream& err)
   const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
-  GameRecord game;
-  bool first = true;
-  out << '[';
-  while (reader.Next(game)) {
-    out << (first ? "\n" : ",\n");
-    WriteElement(out, game);
-    first = false;
+  {
+    OutputBuffer buffer(out);
+    GameWriter games(buffer);
+    games.Start();
+    while (const GameRecord* game = reader.NextInPlace()) games.Game(*game);
+    games.End();
+    buffer.Put('\n');
   }
-  out << (first ? "]\n" : "\n]\n");
   out.flush();
   return 0;
 }

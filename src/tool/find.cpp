@@ -46,11 +46,11 @@ int FindCommand(const std::string& text, const std::string& file, std::ostream& 
   bool found = false;
   if (stored) {
     const TextSearch search(*stored);
-    GameRecord game;
-    while (reader.Next(game)) {
-      const std::optional<TextPlace> where = search.FirstIn(game);
+    // Each game is looked at where it lies in the reader's batch.
+    while (const GameRecord* game = reader.NextInPlace()) {
+      const std::optional<TextPlace> where = search.FirstIn(*game);
       if (!where) continue;
-      out << Shown(game.Name) << '\t' << PlaceName(*where) << '\t' << Shown(LineAt(game, *where)) << '\n';
+      out << Shown(game->Name) << '\t' << PlaceName(*where) << '\t' << Shown(LineAt(*game, *where)) << '\n';
       found = true;
     }
   }

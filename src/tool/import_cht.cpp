@@ -2,7 +2,13 @@
 // collection in one rewrite however many files there are. The games' records wait in the spool
 // (game_spool.h) until the collection is written; what the user is told is kept per file and
 // told in the files' order once it is known which games are written.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <istream>
 #include <iterator>
@@ -11,6 +17,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "db/durable_io.h"
+#include "db/failure.h"
+#include "db/system_calls.h"
 #include "tool/cht_game.h"
 #include "tool/collection.h"
 #include "tool/commands.h"
@@ -77,6 +86,10 @@ Line78 NameWithSuffixIn(const Line78& base, std::string_view suffix, std::size_t
   return MakeLine(name);
 }
 
+// A file as a report names it: whole, unless it is longer than any path can be (a line of a list
+// that names no file), then its first characters.
+std::string FileNamed(const std::string& file) { return file.size() < PATH_MAX ? Quoted(file) : QuotedStart(file); }
+
 // The name of the folder that holds `file`, the current folder for a bare file name.
 std::string HoldingFolderName(const std::string& file) {
   std::error_code error;
@@ -89,16 +102,61 @@ std::string GameNameOf(const std::string& file) { return std::filesystem::path(f
 
 std::string NameOf(const Line78& name) { return Quoted(FieldToUtf8(name.Text())); }
 
-// The paths of a list, one a line or each ended by NUL; empty entries are left out.
-std::vector<std::string> PathsOf(const std::string& list, char separator) {
+// The paths of a list, each ended by NUL, or one a line (LF or CR LF); empty entries are left
+// out. A line that holds a NUL names no file: it is left out and told in `problems`.
+std::vector<std::string> PathsOf(const std::string& list, bool nullSeparated, const std::string& listName,
+                                 std::vector<std::string>& problems) {
   std::vector<std::string> paths;
   std::size_t start = 0;
-  while (start < list.size()) {
-    const std::size_t end = std::min(list.find(separator, start), list.size());
-    if (end > start) paths.push_back(list.substr(start, end - start));
+  for (std::size_t line = 1; start < list.size(); ++line) {
+    const std::size_t end = std::min(list.find(nullSeparated ? '\0' : '\n', start), list.size());
+    std::string path = list.substr(start, end - start);
     start = end + 1;
+    if (!nullSeparated && path.ends_with('\r')) path.pop_back();
+    if (!nullSeparated && path.find('\0') != std::string::npos) {
+      problems.push_back("line " + std::to_string(line) + " of " + FileNamed(listName) +
+                         " holds a NUL byte, which no file name can hold, and is skipped (-0 reads a list whose "
+                         "names end in NUL, as find -print0 writes it).");
+      continue;
+    }
+    if (!path.empty()) paths.push_back(std::move(path));
   }
   return paths;
+}
+
+// What kind of file a path names that is not a plain file, in a few words.
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
+// The content of a cheat file, or why it cannot be read. Only a plain file is opened, and without
+// waiting (a FIFO, a device or a folder is refused at once, before anything reads it).
+std::optional<std::string> ReadCheatFile(const std::string& path, std::string& why) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    why = "is " + KindOf(info.st_mode) + ", not a cheat file";
+    return std::nullopt;
+  }
+  Descriptor in(Sys().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+  if (in.Get() < 0) {
+    why = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  // Checked again on what was opened: the name may have been given to another file meanwhile.
+  StopOnOsError(Sys().fstat(in.Get(), &info) != 0, path, FileOp::kOpen);
+  if (!S_ISREG(info.st_mode)) {
+    why = "is " + KindOf(info.st_mode) + ", not a cheat file";
+    return std::nullopt;
+  }
+  return ReadToEnd(in.Get(), path);
 }
 
 class ChtImport {
@@ -119,11 +177,13 @@ class ChtImport {
     }
     NameGames();
     const std::int64_t total = collection.Count() + static_cast<std::int64_t>(accepted_.size());
+    if (!listProblems_.empty()) refused_ = true;
+    for (const std::string& problem : listProblems_) Report(problem);
     const bool written = total <= kMostGames && !(options_.strict && refused_) && !accepted_.empty();
     for (const Candidate& candidate : candidates_) {
       if (!candidate.refusal.empty()) Report(candidate.refusal);
       const Line78& name = candidate.name.Empty() && !candidate.parts.empty() ? candidate.parts.front().name : candidate.name;
-      const std::string about = Quoted(candidate.file) + " (game " + NameOf(name) + "): ";
+      const std::string about = FileNamed(candidate.file) + " (game " + NameOf(name) + "): ";
       for (const std::string& sentence : candidate.about) Report(about + sentence);
       for (const std::string& sentence : candidate.named) Report(sentence);
       if (written && !candidate.name.Empty() && !candidate.overflow.empty()) Report(about + candidate.overflow);
@@ -145,27 +205,37 @@ class ChtImport {
 
  private:
   // The cheat files named on the command line, then those of the list.
-  std::vector<std::string> Files() const {
+  std::vector<std::string> Files() {
     std::vector<std::string> files = options_.chtFiles;
     if (options_.filesFrom.empty()) return files;
     const std::string list = options_.filesFrom == "-" ? std::string(std::istreambuf_iterator<char>(in_), {})
                                                        : ReadWholeFile(options_.filesFrom);
-    for (std::string& path : PathsOf(list, options_.nullSeparated ? '\0' : '\n')) files.push_back(std::move(path));
+    std::vector<std::string> problems;
+    const std::string listName = options_.filesFrom == "-" ? "standard input" : options_.filesFrom;
+    for (std::string& path : PathsOf(list, options_.nullSeparated, listName, problems)) files.push_back(std::move(path));
+    for (const std::string& problem : problems) listProblems_.push_back(problem);
     return files;
   }
 
   void Read(const std::string& file) {
     Candidate& candidate = candidates_.emplace_back();
     candidate.file = file;
-    const ChtFile cht = ReadChtText(ReadWholeFile(file));
+    std::string why;
+    const std::optional<std::string> text = ReadCheatFile(file, why);
+    if (!text) {
+      candidate.refusal = FileNamed(file) + " " + why + "; it is not imported.";
+      refused_ = true;
+      return;
+    }
+    const ChtFile cht = ReadChtText(*text);
     if (cht.badLine != 0) {
-      candidate.refusal = Quoted(file) + ", line " + std::to_string(cht.badLine) + ": " + cht.problem +
+      candidate.refusal = FileNamed(file) + ", line " + std::to_string(cht.badLine) + ": " + cht.problem +
                           "; the file is not imported.";
       refused_ = true;
       return;
     }
     if (cht.cheats.empty()) {
-      candidate.refusal = Quoted(file) + ": the file holds no cheat; it is not imported.";
+      candidate.refusal = FileNamed(file) + ": the file holds no cheat; it is not imported.";
       refused_ = true;
       return;
     }
@@ -259,15 +329,16 @@ class ChtImport {
         tag += std::to_string(number);
         const Line78 name = NameWithSuffixIn(wanted, tag, room);
         if (ClashOf(index, name).clash != Clash::kNone) continue;
-        candidate.named.push_back(Quoted(candidate.file) + ": the name " + NameOf(wanted) +
-                                  " cannot be told from another game's once cut to 78 characters; imported as " +
+        candidate.named.push_back(FileNamed(candidate.file) + ": the name " + NameOf(wanted) +
+                                  " cannot be told from another game's within 78 characters, continuation games' names "
+                                  "included; imported as " +
                                   NameOf(name) + ".");
         return name;
       }
     }
     const bool inCollection = collectionNames_.contains(std::string(found.name.Text()));
     const std::string where = inCollection ? " is in the collection already" : " comes from another file of this import too";
-    const std::string taken = Quoted(candidate.file) + ": a game named " + NameOf(found.name) + where;
+    const std::string taken = FileNamed(candidate.file) + ": a game named " + NameOf(found.name) + where;
     if (!options_.rename || clash == Clash::kCut) {
       candidate.named.push_back(taken + "; not imported (" + std::to_string(candidate.cheats) +
                                 (candidate.cheats == 1 ? " cheat" : " cheats") + ").");
@@ -337,6 +408,7 @@ class ChtImport {
   CollectionPlace place_;
   std::optional<GameSpool> spool_;
   std::vector<Candidate> candidates_;
+  std::vector<std::string> listProblems_;  // lines of the list that name no file
   std::unordered_set<std::string> collectionNames_;
   std::unordered_map<std::string, std::size_t> importNames_;  // the candidate that took each
   // CutKey of every name held or taken, and of the first games of split games.

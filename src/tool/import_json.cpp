@@ -1,17 +1,22 @@
 // import: a collection from its JSON form, replacing the collection or added to it. The listing is
-// read as a stream of parser events, one game at a time: each game's record goes to the spool
-// (game_spool.h) as soon as it is read, so that neither the listing nor its records are ever held
-// in memory whole.
+// read as a stream of parser events (RapidJSON's reader), one game at a time: each game's record
+// goes to the spool (game_spool.h) as soon as it is read, so that neither the listing nor its
+// records are ever held in memory whole. What the reading holds is bounded whatever the listing:
+// a string longer than any field can hold, or values nested deeper than any listing of games, end
+// the reading where they are met, before the parser has gathered them.
 #include <fcntl.h>
-#include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <istream>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
-#include <streambuf>
+#include <set>
 
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include "codepage/utf8.h"
 #include "db/failure.h"
 #include "db/quoted_name.h"
 #include "db/system_calls.h"
@@ -26,91 +31,261 @@ namespace cheatfolio {
 
 namespace {
 
-using Json = nlohmann::json;
+// A field's 78 characters written in the longest JSON form a storable character has (the escape
+// \uXXXX, 6 bytes); a string of more bytes than that has more characters than a field holds.
+constexpr std::size_t kLongestString = kLineCapacity * 6;
+// A listing nests three deep (the array of games, a game, a page); deeper values are never
+// imported, and a bound keeps the parser's own stack small.
+constexpr int kDeepest = 100;
+// The problems told one by one; past them only how many more there are.
+constexpr std::size_t kMostProblemsTold = 1000;
+// How much of a name from the listing a refusal quotes.
+constexpr std::size_t kQuotedCharacters = 80;
 
-// A JSON file read through the system-call seam, a buffer at a time.
-class FileBuffer : public std::streambuf {
+// The first 80 characters of a name from the listing, quoted, then "..." where it goes on.
+std::string QuotedStart(std::string_view utf8) {
+  std::size_t end = 0;
+  for (std::size_t characters = 0; end < utf8.size() && characters < kQuotedCharacters; ++characters) {
+    end += std::max<std::size_t>(1, DecodeUtf8InWholeText(utf8.substr(end)).length);
+  }
+  if (end >= utf8.size()) return Quoted(utf8);
+  return Quoted(utf8.substr(0, end)) + "...";
+}
+
+// The listing's bytes as RapidJSON's reader takes them, a buffer at a time, from a file (through
+// the system-call seam; read, not pread: it may be a pipe, /dev/stdin, a process substitution)
+// or from standard input. It follows the strings and the nesting as the bytes go by, and ends
+// the listing early (as if it ended there, which the reader then reports) where a string grows
+// past kLongestString or the nesting past kDeepest.
+class ListingStream {
  public:
-  explicit FileBuffer(const std::string& path)
+  using Ch = char;
+  enum class Stop { kNo, kLongString, kTooDeep };
+
+  explicit ListingStream(const std::string& path)
       : path_(path), file_(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0)) {
     StopOnOsError(file_.Get() < 0, path_, FileOp::kOpen);
+    Fill();
   }
+  explicit ListingStream(std::istream& in) : file_(-1), in_(&in) { Fill(); }
 
- protected:
-  int_type underflow() override {
-    // read, not pread: the file may be a pipe (/dev/stdin, a process substitution).
-    const ssize_t n = Sys().read(file_.Get(), buffer_, sizeof buffer_);
-    StopOnOsError(n < 0, path_, FileOp::kRead);
-    if (n <= 0) return traits_type::eof();
-    setg(buffer_, buffer_, buffer_ + n);
-    return traits_type::to_int_type(buffer_[0]);
+  Ch Peek() const { return *current_; }
+  Ch Take() {
+    const Ch c = *current_;
+    Follow(c);
+    if (current_ < last_) {
+      ++current_;
+    } else if (!ended_) {
+      Fill();
+    }
+    return c;
   }
+  std::size_t Tell() const { return before_ + static_cast<std::size_t>(current_ - buffer_.data()); }
+  // A reader never writes into its stream.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+  Stop Stopped() const { return stop_; }
+  // Where the byte the reading stopped at is (the next one to take), counted from 1.
+  std::size_t Line() const { return line_; }
+  std::size_t Column() const { return Tell() - lineStart_ + 1; }
 
  private:
+  void Follow(Ch c) {
+    if (inString_) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == '"') {
+        inString_ = false;
+        return;
+      }
+      if (++stringBytes_ > kLongestString) End(Stop::kLongString);
+    } else if (c == '"') {
+      inString_ = true;
+      stringBytes_ = 0;
+    } else if (c == '[' || c == '{') {
+      if (++depth_ > kDeepest) End(Stop::kTooDeep);
+    } else if (c == ']' || c == '}') {
+      --depth_;
+    } else if (c == '\n') {
+      ++line_;
+      lineStart_ = Tell() + 1;
+    }
+  }
+
+  // The listing ends at the byte being taken, where Line and Column point.
+  void End(Stop why) {
+    stop_ = why;
+    before_ = Tell();
+    SetEnd();
+  }
+
+  void SetEnd() {
+    ended_ = true;
+    filled_ = 0;
+    buffer_[0] = '\0';
+    current_ = last_ = buffer_.data();
+  }
+
+  void Fill() {
+    before_ += filled_;
+    std::size_t n = 0;
+    if (in_ != nullptr) {
+      in_->read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+      n = static_cast<std::size_t>(in_->gcount());
+    } else {
+      const ssize_t got = Sys().read(file_.Get(), buffer_.data(), buffer_.size());
+      StopOnOsError(got < 0, path_, FileOp::kRead);
+      n = static_cast<std::size_t>(got);
+    }
+    if (n == 0) return SetEnd();
+    filled_ = n;
+    current_ = buffer_.data();
+    last_ = buffer_.data() + n - 1;
+  }
+
   std::string path_;
   Descriptor file_;
-  char buffer_[1 << 16];
+  std::istream* in_ = nullptr;
+  std::array<Ch, 1 << 16> buffer_{};
+  Ch* current_ = buffer_.data();
+  Ch* last_ = buffer_.data();  // the buffer's last byte, or its end mark ('\0') once the listing ends
+  std::size_t filled_ = 0;     // the bytes in the buffer
+  std::size_t before_ = 0;     // the listing's bytes before them
+  bool ended_ = false;
+  Stop stop_ = Stop::kNo;
+  bool inString_ = false;
+  bool escaped_ = false;
+  std::size_t stringBytes_ = 0;
+  int depth_ = 0;
+  std::size_t line_ = 1;
+  std::size_t lineStart_ = 0;
 };
 
-// One member of a game object as the listing gave it: a string, an array (of which the first
-// lines of a page are kept, each a string or not) or any other value.
+// The members of a game that the record has, in the record's order, and what the problems call
+// them.
+struct KnownMember {
+  const char* key;
+  const char* what;
+};
+constexpr KnownMember kMembers[] = {{json_key::kName, "name"},       {json_key::kCompany, "company"},
+                                    {json_key::kType, "type"},       {json_key::kSystems, "systems"},
+                                    {json_key::kCodes, "codes"},     {json_key::kDescription, "description"}};
+constexpr std::size_t kMemberCount = std::size(kMembers);
+constexpr std::size_t kNameMember = 0;
+constexpr std::size_t kFirstPage = 4;  // codes, then description
+
+// A string of the listing as a field stores it.
+struct FieldValue {
+  bool isString = false;
+  Line78 line{};
+  StoredText stored;
+};
+
+// One member of a game as the listing gave it (the last value where it was given twice): a
+// string, an array (whose first 25 elements are kept, each a string or not) or any other value.
 struct Member {
-  enum class Kind { kString, kArray, kOther };
-  Kind kind = Kind::kOther;
-  std::string text;
-  std::vector<std::optional<std::string>> lines;
+  enum class Kind { kMissing, kString, kArray, kOther };
+  Kind kind = Kind::kMissing;
+  FieldValue text;
+  std::array<FieldValue, kPageLines> lines;
   std::size_t size = 0;  // the array's elements
 };
 
 // The games of a listing, spooled in the listing's order, or what keeps it from being imported,
-// one sentence a problem: every problem, not only the first, except that a listing that is not
-// JSON is told by that alone.
-class ListingReader : public nlohmann::json_sax<Json> {
+// one sentence a problem: every problem, not only the first (up to kMostProblemsTold), except that
+// a listing that is not JSON is told by that alone, and that a string too long for any field or a
+// nesting too deep ends the reading where it is met.
+class ListingReader {
  public:
   explicit ListingReader(std::string spoolFolder) : spoolFolder_(std::move(spoolFolder)) {}
 
-  void Read(std::istream& in) {
-    Json::sax_parse(in, this);
-    if (syntaxError_) {
-      problems_ = {*syntaxError_};
+  void Read(ListingStream& in) {
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result =
+        reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(in, *this);
+    if (in.Stopped() != ListingStream::Stop::kNo) {
+      Problem(WhereStopped(in));
+    } else if (result.IsError()) {
+      // The reader's own words ("Invalid value."), and where it stopped.
+      std::string words = loneSurrogate_ ? "Half of a surrogate pair in a string." : rapidjson::GetParseError_En(result.Code());
+      if (words.ends_with('.')) words.pop_back();
+      if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
+      problems_ = {"the listing is not valid JSON: " + words + " at line " + std::to_string(in.Line()) + ", column " +
+                   std::to_string(in.Column())};
+      untold_ = 0;
     } else if (!isArray_) {
       problems_.insert(problems_.begin(), "the listing is not a JSON array of games");
+    }
+    if (untold_ > 0) {
+      problems_.push_back(std::to_string(untold_) + (untold_ == 1 ? " more problem is" : " more problems are") +
+                          " not told");
     }
   }
 
   const std::vector<std::string>& Problems() const { return problems_; }
   std::vector<SpooledGame>& Games() { return games_; }
+  // All the games the listing holds, also those past a full collection, which are only counted.
+  std::int64_t GameCount() const { return gameCount_; }
   // Holds the games' records once there is one.
   GameSpool& Spool() { return spool_ ? *spool_ : spool_.emplace(spoolFolder_); }
 
   // The parser's events. A value inside a value that is not looked into is skipped whole.
-  bool null() override { return Scalar(); }
-  bool boolean(bool) override { return Scalar(); }
-  bool number_integer(number_integer_t) override { return Scalar(); }
-  bool number_unsigned(number_unsigned_t) override { return Scalar(); }
-  bool number_float(number_float_t, const string_t&) override { return Scalar(); }
-  bool binary(binary_t&) override { return Scalar(); }
-  bool string(string_t& text) override { return Scalar(&text); }
-  bool key(string_t& name) override {
-    if (skipped_ == 0 && level_ == Level::kGame) key_ = name;
+  bool Null() { return Scalar(); }
+  bool Bool(bool) { return Scalar(); }
+  bool Int(int) { return Scalar(); }
+  bool Uint(unsigned) { return Scalar(); }
+  bool Int64(std::int64_t) { return Scalar(); }
+  bool Uint64(std::uint64_t) { return Scalar(); }
+  bool Double(double) { return Scalar(); }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return Scalar(); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return !HoldsLoneSurrogate({text, length}) && Scalar(std::string_view(text, length));
+  }
+  bool Key(const char* name, rapidjson::SizeType length, bool) {
+    if (HoldsLoneSurrogate({name, length})) return false;
+    if (skipped_ == 0 && level_ == Level::kGame) {
+      expectingValue_ = true;
+      key_.assign(name, length);
+      member_ = MemberOf(key_);
+      if (member_ == kMemberCount) unknown_.insert(key_);
+    }
     return true;
   }
-  bool start_object(std::size_t) override { return Open(true); }
-  bool start_array(std::size_t) override { return Open(false); }
-  bool end_object() override { return Close(); }
-  bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-    // A syntax error, or a number too large for a double ("1e999"). The message quotes the text
-    // the parser stopped at, which may hold any byte.
-    syntaxError_ = "the listing is not valid JSON: " + EscapedName(error.what());
+  bool StartObject() { return Open(true); }
+  bool StartArray() { return Open(false); }
+  bool EndObject(rapidjson::SizeType) { return Close(); }
+  bool EndArray(rapidjson::SizeType) { return Close(); }
+
+ private:
+  // Where the parser is: outside the listing, in its array, in a game, in a page of a game.
+  enum class Level { kTop, kList, kGame, kPage };
+
+  // The reader checks the listing's own bytes as UTF-8, and a surrogate pair written as two
+  // escapes, but turns a lone second half of a pair ("\udc00") into the bytes of a surrogate,
+  // which is no character: such a listing is not JSON (RFC 8259 strings are characters).
+  bool HoldsLoneSurrogate(std::string_view text) {
+    for (std::size_t at = text.find('\xED'); at != std::string_view::npos; at = text.find('\xED', at + 1)) {
+      if (at + 1 < text.size() && static_cast<std::uint8_t>(text[at + 1]) >= 0xA0) {
+        loneSurrogate_ = true;
+        return true;
+      }
+    }
     return false;
   }
 
- private:
-  // Where the parser is: outside the listing, in its array, in a game, in a game's array.
-  enum class Level { kTop, kList, kGame, kPage };
+  static std::size_t MemberOf(const std::string& key) {
+    for (std::size_t i = 0; i < kMemberCount; ++i) {
+      if (key == kMembers[i].key) return i;
+    }
+    return kMemberCount;
+  }
 
-  bool Scalar(const std::string* text = nullptr) {
+  bool Scalar(std::optional<std::string_view> text = std::nullopt) {
     if (skipped_ > 0) return true;
     switch (level_) {
       case Level::kTop:
@@ -119,7 +294,13 @@ class ListingReader : public nlohmann::json_sax<Json> {
         Problem(StartGame(), "is not a JSON object");
         break;
       case Level::kGame:
-        members_[key_] = text != nullptr ? Member{Member::Kind::kString, *text, {}, 0} : Member{};
+        expectingValue_ = false;
+        if (member_ < kMemberCount) {
+          Member& member = members_[member_];
+          member.kind = text ? Member::Kind::kString : Member::Kind::kOther;
+          if (text) Keep(*text, member.text);
+          if (member_ == kNameMember && text) name_.assign(*text);
+        }
         break;
       case Level::kPage:
         AddLine(text);
@@ -142,7 +323,9 @@ class ListingReader : public nlohmann::json_sax<Json> {
       case Level::kList:
         label_ = StartGame();
         if (object) {
-          members_.clear();
+          for (Member& member : members_) member.kind = Member::Kind::kMissing;
+          unknown_.clear();
+          member_ = kMemberCount;
           level_ = Level::kGame;
         } else {
           Problem(label_, "is not a JSON object");
@@ -150,15 +333,21 @@ class ListingReader : public nlohmann::json_sax<Json> {
         }
         break;
       case Level::kGame:
-        members_[key_] = Member{object ? Member::Kind::kOther : Member::Kind::kArray, {}, {}, 0};
-        if (object) {
-          ++skipped_;
-        } else {
+        expectingValue_ = false;
+        if (member_ < kMemberCount) {
+          Member& member = members_[member_];
+          member.kind = object ? Member::Kind::kOther : Member::Kind::kArray;
+          member.size = 0;
+        }
+        // Only a page's lines are looked into.
+        if (!object && member_ >= kFirstPage && member_ < kMemberCount) {
           level_ = Level::kPage;
+        } else {
+          ++skipped_;
         }
         break;
       case Level::kPage:
-        AddLine(nullptr);
+        AddLine(std::nullopt);
         ++skipped_;
         break;
     }
@@ -181,94 +370,135 @@ class ListingReader : public nlohmann::json_sax<Json> {
 
   std::string StartGame() { return "game " + std::to_string(++gameNumber_); }
 
-  void AddLine(const std::string* text) {
-    Member& page = members_[key_];
-    if (page.lines.size() < kPageLines) page.lines.push_back(text != nullptr ? std::optional(*text) : std::nullopt);
+  static void Keep(std::string_view utf8, FieldValue& value) {
+    value.isString = true;
+    value.line = {};
+    value.stored = Utf8ToLine(utf8, value.line);
+  }
+
+  void AddLine(std::optional<std::string_view> text) {
+    Member& page = members_[member_];
+    if (page.size < kPageLines) {
+      FieldValue& line = page.lines[page.size];
+      line.isString = false;
+      if (text) Keep(*text, line);
+    }
     ++page.size;
   }
 
-  static bool IsKey(const std::string& key) {
-    for (const char* known : {json_key::kName, json_key::kCompany, json_key::kType, json_key::kSystems,
-                              json_key::kCodes, json_key::kDescription}) {
-      if (key == known) return true;
-    }
-    return false;
+  // "game 3", with the game's name where it has one so far.
+  std::string Label() const {
+    std::string label = "game " + std::to_string(gameNumber_);
+    if (members_[kNameMember].kind == Member::Kind::kString) label += " (" + QuotedStart(name_) + ")";
+    return label;
   }
 
   // A game's members, told in the order of their names as a JSON object keeps them, then its
   // fields in the record's order. A member given twice counts as its last value.
   void FinishGame() {
-    if (const auto name = members_.find(json_key::kName); name != members_.end() && name->second.kind == Member::Kind::kString) {
-      label_ += " (";
-      label_ += Quoted(name->second.text);
-      label_ += ")";
-    }
-    const std::size_t problemsBefore = problems_.size();
-    for (const auto& [key, value] : members_) {
-      if (!IsKey(key)) Problem(label_, "has a member " + Quoted(key) + ", which a game does not have");
+    label_ = Label();
+    const std::size_t problemsBefore = problems_.size() + untold_;
+    for (const std::string& key : unknown_) {
+      Problem(label_, "has a member " + QuotedStart(key) + ", which a game does not have");
     }
     GameRecord record{};
-    Field(json_key::kName, "name", record.Name);
+    Line78* const fields[] = {&record.Name, &record.Company, &record.GameType, &record.Systems};
+    for (std::size_t i = 0; i < kFirstPage; ++i) Field(i, *fields[i]);
     UpcaseText(record.Name);
-    Field(json_key::kCompany, "company", record.Company);
-    Field(json_key::kType, "type", record.GameType);
-    Field(json_key::kSystems, "systems", record.Systems);
-    Page(json_key::kCodes, "codes", record.Codes);
-    Page(json_key::kDescription, "description", record.Description);
-    // A listing with problems is not imported: its later games need no room on the disk.
-    if (problems_.size() == problemsBefore && problemsBefore == 0) games_.push_back({record.Name, Spool().Add(record)});
+    Page(kFirstPage, record.Codes);
+    Page(kFirstPage + 1, record.Description);
+    ++gameCount_;
+    // A listing with problems is not imported: its later games need no room on the disk; nor
+    // do those past a full collection, which is refused for their number.
+    if (problemsBefore == 0 && problems_.size() + untold_ == 0 && gameCount_ <= kMostGames) {
+      games_.push_back({record.Name, Spool().Add(record)});
+    }
   }
 
   // A missing member stands for an empty field.
-  void Field(const char* key, const std::string& what, Line78& line) {
-    const auto member = members_.find(key);
-    if (member == members_.end()) return;
-    if (member->second.kind != Member::Kind::kString) return Problem(label_, what + " is not a string");
-    Store(member->second.text, what, line);
+  void Field(std::size_t index, Line78& line) {
+    const Member& member = members_[index];
+    if (member.kind == Member::Kind::kMissing) return;
+    const std::string what = kMembers[index].what;
+    if (member.kind != Member::Kind::kString) return Problem(label_, what + " is not a string");
+    Store(member.text, what, line);
   }
 
-  void Page(const char* key, const std::string& what, TextPage& page) {
-    const auto member = members_.find(key);
-    if (member == members_.end()) return;
-    if (member->second.kind != Member::Kind::kArray) return Problem(label_, what + " is not an array of lines");
-    if (member->second.size > kPageLines) {
-      return Problem(label_, what + " has " + std::to_string(member->second.size) + " lines, more than the " +
+  void Page(std::size_t index, TextPage& page) {
+    const Member& member = members_[index];
+    if (member.kind == Member::Kind::kMissing) return;
+    const std::string what = kMembers[index].what;
+    if (member.kind != Member::Kind::kArray) return Problem(label_, what + " is not an array of lines");
+    if (member.size > kPageLines) {
+      return Problem(label_, what + " has " + std::to_string(member.size) + " lines, more than the " +
                                  std::to_string(kPageLines) + " of a page");
     }
-    for (std::size_t i = 0; i < member->second.lines.size(); ++i) {
+    for (std::size_t i = 0; i < member.size; ++i) {
       const std::string line = what + " line " + std::to_string(i + 1);
-      if (!member->second.lines[i]) {
+      if (!member.lines[i].isString) {
         Problem(label_, line + " is not a string");
         continue;
       }
-      Store(*member->second.lines[i], line, page.lines[i]);
+      Store(member.lines[i], line, page.lines[i]);
     }
   }
 
-  void Store(const std::string& utf8, const std::string& what, Line78& line) {
-    const std::optional<std::string> stored = Utf8ToField(utf8);
-    if (!stored) return Problem(label_, what + " holds a character that code page 437 has no form for");
-    if (stored->size() > kLineCapacity) {
-      return Problem(label_, what + " has " + std::to_string(stored->size()) + " characters, more than " +
+  void Store(const FieldValue& value, const std::string& what, Line78& line) {
+    if (value.stored.unstorable) return Problem(label_, what + " holds a character that code page 437 has no form for");
+    if (value.stored.characters > kLineCapacity) {
+      return Problem(label_, what + " has " + std::to_string(value.stored.characters) + " characters, more than " +
                                  std::to_string(kLineCapacity));
     }
-    line.Assign(*stored);
+    line = value.line;
   }
 
-  void Problem(const std::string& game, const std::string& what) { problems_.push_back(game + ": " + what); }
+  // What ended the reading early, and where.
+  std::string WhereStopped(const ListingStream& in) const {
+    const std::string at = " (line " + std::to_string(in.Line()) + ", column " + std::to_string(in.Column()) + ")";
+    if (in.Stopped() == ListingStream::Stop::kTooDeep) {
+      return "the listing nests its values more than " + std::to_string(kDeepest) + " deep" + at +
+             ", where a listing of games nests them 3 deep";
+    }
+    const std::string more = " has more than " + std::to_string(kLineCapacity) + " characters" + at;
+    if (skipped_ == 0 && level_ == Level::kGame && member_ < kMemberCount && expectingValue_) {
+      return Label() + ": " + kMembers[member_].what + more;
+    }
+    if (skipped_ == 0 && level_ == Level::kPage) {
+      return Label() + ": " + kMembers[member_].what + " line " + std::to_string(members_[member_].size + 1) + more;
+    }
+    std::string where = "the listing";
+    if (level_ == Level::kList) where = "game " + std::to_string(gameNumber_ + 1);
+    if (level_ == Level::kGame || level_ == Level::kPage) where = Label();
+    return where + ": a string" + more + ", longer than any field can hold";
+  }
+
+  void Problem(std::string what) {
+    if (problems_.size() < kMostProblemsTold) {
+      problems_.push_back(std::move(what));
+    } else {
+      ++untold_;
+    }
+  }
+  void Problem(const std::string& game, const std::string& what) { Problem(game + ": " + what); }
 
   std::string spoolFolder_;
   std::optional<GameSpool> spool_;
   std::vector<SpooledGame> games_;
+  std::int64_t gameCount_ = 0;
   std::vector<std::string> problems_;
-  std::optional<std::string> syntaxError_;
+  std::size_t untold_ = 0;  // problems past kMostProblemsTold
   bool isArray_ = false;
   Level level_ = Level::kTop;
   int skipped_ = 0;  // open values being skipped
   std::size_t gameNumber_ = 0;
   std::string label_;  // "game 3 (\"DOOM\")"
   std::string key_;
-  std::map<std::string, Member> members_;
+  std::size_t member_ = kMemberCount;  // the member of key_; kMemberCount for one a game lacks
+  bool expectingValue_ = false;
+  bool loneSurrogate_ = false;
+  std::array<Member, kMemberCount> members_;
+  std::set<std::string> unknown_;  // the members a game lacks, in the order of their names
+  std::string name_;               // the name's UTF-8, as the listing gave it
 };
 
 // The games whose names are taken, as problems.
@@ -301,10 +531,10 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream&,
   const CollectionPlace place = PlaceOf(options.file);
   ListingReader listing(place.folder);
   if (options.json == "-") {
-    listing.Read(in);
+    ListingStream stream(in);
+    listing.Read(stream);
   } else {
-    FileBuffer file(options.json);
-    std::istream stream(&file);
+    ListingStream stream(options.json);
     listing.Read(stream);
   }
   std::vector<std::string> problems = listing.Problems();
@@ -318,15 +548,13 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream&,
     return tool_exit::kProblems;
   }
   if (!options.merge) {
-    if (static_cast<std::int64_t>(games.size()) > kMostGames) {
-      return Refuse({TooManyGames(static_cast<std::int64_t>(games.size()))}, err);
-    }
+    if (listing.GameCount() > kMostGames) return Refuse({TooManyGames(listing.GameCount())}, err);
     change.Write(RecordsOf(listing.Spool(), games));
     return tool_exit::kSuccess;
   }
   RecordReader collection(place.gameFile, RecordReader::Missing::kIsEmpty);
   collection.RequireWholeRecords();
-  const std::int64_t total = collection.Count() + static_cast<std::int64_t>(games.size());
+  const std::int64_t total = collection.Count() + listing.GameCount();
   if (total > kMostGames) problems.push_back(TooManyGames(total));
   for (std::string& problem : TakenNameProblems(collection, games)) problems.push_back(std::move(problem));
   if (!problems.empty()) return Refuse(problems, err);

@@ -128,24 +128,27 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
   CLI::App* importCht = app.add_subcommand("import-cht", "Add one game from each cheat file");
   importCht->footer(
       "Each game is named after its file, without the extension, in upper case; its cheats fill the codes "
-      "page and then the description page, a wrapped cheat's further lines indented by two blanks. A "
-      "memory-address cheat (an address and a value, no code) is written as ADDRESS=VALUE WIDTH and what else "
-      "the file says of it, in hexadecimal (see the manual page). Lines that cannot be read are skipped and "
-      "noted; a file that yields no cheat is not imported. What does not fit, characters stored as ?, files "
-      "that are not imported and names already taken are reported, with exit status 1. All the files go into "
-      "the collection in one rewrite. A missing collection is created.\n");
+      "page and then the description page, a wrapped cheat's further lines indented by two blanks; a code "
+      "alone as \"(no description): CODE\", a description alone that holds \": \" followed by \" (no code)\". "
+      "The keys of a memory-address cheat are written as ADDRESS=VALUE WIDTH and what else the file says of "
+      "it, in hexadecimal, in the code's place or after the code between braces (see the manual page). Lines "
+      "that cannot be read are skipped and noted; a file that yields no cheat, cannot be opened or is not a "
+      "plain file is not imported. What does not fit, characters stored as ?, files that are not imported "
+      "and names already taken are reported, with exit status 1. All the files go into the collection in one "
+      "rewrite. A missing collection is created.\n");
   importCht->add_option("--system", line.importCht.system,
                         "The games' systems (default: the name of the folder holding each file)");
   importCht->add_flag("--strict", line.importCht.strict,
                       "Write nothing when any file cannot be read or is named as a game already held");
   importCht->add_flag("--split", line.importCht.split,
-                      "Put the cheats that do not fit on continuation games named \"NAME (2/5)\" and so on");
+                      "Put the cheats that do not fit on continuation games named \"NAME (2/5)\" and so on; names cut to "
+                      "the same 78 characters are told apart as \"NAME~2\"");
   importCht->add_flag("--rename", line.importCht.rename,
                       "Import a game whose name is taken as \"NAME (SYSTEMS)\", then \"NAME (SYSTEMS) (2)\" and so on");
   importCht->add_flag("--verbose", line.importCht.verbose,
                       "Name every cheat that did not fit or holds a ?, not only the first three");
   importCht->add_option("--files-from", line.importCht.filesFrom,
-                        "Also import the cheat files listed in LIST, one path a line; - for standard input")
+                        "Also import the cheat files listed in LIST, one path a line (LF or CR LF); - for standard input")
       ->type_name("LIST");
   importCht->add_flag("-0,--null", line.importCht.nullSeparated,
                       "The paths of --files-from end in NUL, not in a line end (find -print0)");
@@ -156,9 +159,10 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
   exportCht->footer(
       "export-cht NAME [FILE] writes the game NAME (upper-cased; the first of that name) as a cheat file on standard "
       "output; --all FOLDER writes every game to FOLDER/NAME.cht, with /, NUL, control characters and a "
-      "leading . made _, and \" (2)\" for a second game of the same file name. Each \"DESCRIPTION: CODE\" line of "
-      "the pages (with its indented continuation lines) is a cheat with its description and code, any other "
-      "line a cheat with a description only, all with enable = false. A file that is there already is never "
+      "leading . made _, and \" (2)\" for a second game of the same file name; a game split by import-cht "
+      "--split comes back as one file. Each \"DESCRIPTION: CODE\" line of the pages (with its indented "
+      "continuation lines) is a cheat with its description and code, and an address text every key of a "
+      "memory-address cheat, all with enable = false; a quote is written &quot;. A file that is there already is never "
       "overwritten: its game is reported and left out, with exit status 1. No game of that name gives exit "
       "status 1.\n");
   exportCht->add_option("--all", line.exportCht.all, "Write every game into FOLDER, made when missing")

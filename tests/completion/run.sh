@@ -64,6 +64,8 @@ done
 # A real bash in a terminal: TYPED and Tab must leave the command line LINE, which bash then
 # runs; WHAT names the case. (The terminal's copy of the line has no trailing blank.)
 if ! command -v tmux >/dev/null; then
+  # Where it must run (the package build), that is a failure.
+  [ -n "${CHEATFOLIO_REQUIRE_TERMINAL:-}" ] && check "tmux is installed, for a real bash" false
   echo "skipped: completing in a real bash needs tmux (Debian's tmux package)"
   finish_checks
   exit
@@ -72,13 +74,24 @@ tm() { tmux -L "$SOCKET" "$@"; }
 prompt_line() { tm capture-pane -p -t completion | sed -n 's/^\$ //p' | tail -n 1; }
 tm new-session -d -s completion -x 200 -y 20 \
   "env -i HOME='$WORK' TERM=xterm INPUTRC=/dev/null PATH='$(dirname "$TOOL"):/usr/bin:/bin' PS1='\$ ' bash --norc --noprofile"
-tm send-keys -t completion -l ". '$COMPLETION'; cd '$WORK'"
+# TEXT on a line of its own in the terminal, waited for up to ten seconds.
+shown() {
+  local i
+  for i in $(seq 1 100); do
+    tm capture-pane -p -t completion | grep -qx -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+shown '\$ '
+tm send-keys -t completion -l ". '$COMPLETION' && cd '$WORK' && clear && echo ready"
 tm send-keys -t completion Enter
+check "a real bash starts, with the completion" shown ready
 completes() {
   local what=$1 typed=$2 line=$3 i
   tm send-keys -t completion -l "$typed"
   tm send-keys -t completion Tab
-  for i in $(seq 1 50); do
+  for i in $(seq 1 100); do
     [ "$(prompt_line)" = "$line" ] && break
     sleep 0.1
   done
@@ -90,7 +103,7 @@ runs() {
   local what=$1 line=$2 i
   tm send-keys -t completion -l "$line; echo \"exit \$?\""
   tm send-keys -t completion Enter
-  for i in $(seq 1 50); do
+  for i in $(seq 1 100); do
     tm capture-pane -p -t completion | grep -q '^exit [0-9]' && break
     sleep 0.1
   done

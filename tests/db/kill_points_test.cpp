@@ -31,12 +31,13 @@ using testing::PlanWay;
 using testing::ReadBytes;
 using testing::Way;
 
-// A collection whose copies through the buffer take ten of its reads and as many writes, and
-// whose scan for a new record's place takes two reads (240 records each).
-constexpr int kRecords = 300;
-constexpr std::size_t kCopyBuffer = std::size_t{128} << 10;
-constexpr RecordNumber kChanged = 120;  // the game removed or edited
-constexpr const char* kInsertedName = "GAME 0501";  // goes in at 251
+// A collection that a copy through the buffer moves in eight reads and as many writes, that the
+// scan for a new record's place reads in five (15 records each) and the pass over the names in
+// two: every loop of a rewrite goes round more than once.
+constexpr int kRecords = 120;
+constexpr std::size_t kCopyBuffer = std::size_t{64} << 10;
+constexpr RecordNumber kChanged = 48;  // the game removed or edited
+constexpr const char* kInsertedName = "GAME 0121";  // goes in at 61
 
 constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
                          Way::kCopyBackMarkBeside};

@@ -6,7 +6,12 @@ CHEATFOLIO=$1
 PRNSETUP=$2
 SAMPLE=$3
 # Without tmux the tests cannot run: they say so and end with the code CTest takes for skipped.
-command -v tmux >/dev/null || { echo "skipped: tmux is not installed (Debian's tmux package)"; exit 77; }
+# Where they must run (CHEATFOLIO_REQUIRE_TERMINAL is set: the package build), that is a failure.
+if ! command -v tmux >/dev/null; then
+  [ -n "${CHEATFOLIO_REQUIRE_TERMINAL:-}" ] && { echo "FAILED: tmux is not installed, and these tests must run here"; exit 1; }
+  echo "skipped: tmux is not installed (Debian's tmux package)"
+  exit 77
+fi
 . "$(dirname "$0")/lib.sh"
 
 collection() {

@@ -418,8 +418,9 @@ JobStep WaitFor(std::string text) {
   };
 }
 
-// The first frame is complete once its cursor is shown or hidden.
-const JobStep kStarted = WaitFor("\x1b[?25");
+// The first frame is complete once its cursor is shown (it is hidden while the frame is drawn,
+// so "\x1b[?25l" is its start): a signal sent earlier could cut the frame in two.
+const JobStep kStarted = WaitFor("\x1b[?25h");
 
 JobStep Type(std::string keys) {
   return [keys](Job& job) {
@@ -636,7 +637,9 @@ TEST(ProgramRunner, JobControlIgnoredSignalsAndUnfitTerminals) {
        givenBackOnceAtTheEnd("Hix\r\n")},
       {"stop and continue: given back before it stops, taken again and drawn whole after", NoSetup, EchoUntilQ,
        80, 25,
-       {kStarted, Signal(SIGTSTP), kStopped, kModesGivenBack, WaitFor(giveBack), Signal(SIGCONT), WaitFor(takeOver),
+       // The stop comes after the first frame is whole (its cursor shown), so that the frame
+       // compared below is not one the stop cut in two.
+       {WaitFor("\x1b[?25h"), Signal(SIGTSTP), kStopped, kModesGivenBack, WaitFor(giveBack), Signal(SIGCONT), WaitFor(takeOver),
         WaitFor("\x1b[?25h"), kModesTaken, Type("q")},
        7, 0, "",
        [&](const JobRun& run) {
@@ -648,6 +651,14 @@ TEST(ProgramRunner, JobControlIgnoredSignalsAndUnfitTerminals) {
        }},
       {"Ctrl-Z is a key, not a stop", NoSetup, EchoUntilQ, 80, 25, {kStarted, Type("\x1a")}, 26, 0, "",
        givenBackOnceAtTheEnd("Hi\r\n")},
+      {"stop and continue in a terminal that speaks the keyboard protocol: popped before the stop, pushed again "
+       "after it",
+       NoSetup, EchoUntilQ, 80, 25,
+       {WaitFor(std::string(testing::kAskKeyboardProtocol)), Type(std::string(testing::kKeyboardProtocolAnswer)),
+        WaitFor(std::string(testing::kPushKeyboardProtocol)), Signal(SIGTSTP), kStopped, kModesGivenBack,
+        WaitFor(std::string(testing::kPopKeyboardProtocol) + giveBack), Signal(SIGCONT),
+        WaitFor(takeOver + std::string(testing::kPushKeyboardProtocol)), kModesTaken, Type("\x1b[27u")},
+       27, 0, "", endsWith(std::string(testing::kPopKeyboardProtocol) + giveBack + "Hi\r\n")},
       {"a second signal while the first gives a stalled terminal back waits its turn", NoSetup, StallTheTerminal,
        80, 25, {kStarted, Type("f"), kTold, Signal(SIGHUP), Pause(200), Signal(SIGTERM)}, -1, SIGHUP, "", endsWith(giveBack)},
       {"TERM=dumb is refused before anything is written", [] { ::setenv("TERM", "dumb", 1); }, EchoUntilQ, 80, 25,

@@ -38,7 +38,8 @@ void StartGate::Open() {
 }
 
 PtyProcess::PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate,
-                       const std::vector<std::string>& arguments, rlim_t addressSpace) {
+                       const std::vector<std::string>& arguments, rlim_t addressSpace,
+                       const std::vector<std::string>& environment) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -71,6 +72,7 @@ PtyProcess::PtyProcess(const std::string& program, const std::string& folder, co
     }
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", "xterm", 1);
+    for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
     const rlimit limit{addressSpace, addressSpace};
     if (addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
     ::execv(program.c_str(), argv.data());

@@ -35,9 +35,11 @@ class PtyProcess {
   // Starts `program` with `arguments` in `folder` on a fresh 80 x 25 pseudo-terminal that is its
   // controlling terminal, with TERM=xterm and standard output and standard error to pipes. With
   // a gate, the child waits at it before the program starts. The program may take at most
-  // `addressSpace` bytes of address space (RLIMIT_AS).
+  // `addressSpace` bytes of address space (RLIMIT_AS). `environment`: NAME=VALUE settings for
+  // the program, on top of the test's own.
   PtyProcess(const std::string& program, const std::string& folder, const StartGate* gate = nullptr,
-             const std::vector<std::string>& arguments = {}, rlim_t addressSpace = RLIM_INFINITY);
+             const std::vector<std::string>& arguments = {}, rlim_t addressSpace = RLIM_INFINITY,
+             const std::vector<std::string>& environment = {});
   // A child still running is ended by its pid.
   ~PtyProcess();
   PtyProcess(const PtyProcess&) = delete;

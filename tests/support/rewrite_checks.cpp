@@ -167,7 +167,8 @@ bool FileHolds(const std::string& path, const std::string& bytes) {
   if (fd < 0) return false;
   struct stat info {};
   bool same = ::fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) == bytes.size();
-  std::vector<char> piece(std::size_t{1} << 20);
+  // One buffer for every check: a fresh one would be zero-filled (page by page) each time.
+  thread_local std::vector<char> piece(std::size_t{1} << 20);
   for (std::size_t at = 0; same && at < bytes.size();) {
     const ssize_t n = ::pread(fd, piece.data(), std::min(piece.size(), bytes.size() - at), static_cast<off_t>(at));
     same = n > 0 && std::memcmp(piece.data(), bytes.data() + at, static_cast<std::size_t>(n)) == 0;

@@ -35,16 +35,16 @@ TEST(ToolCheck, ReportsEachProblemRecordByRecord) {
       // Allowed, but only the first of them can be opened from the list.
       {"games that share a name",
        [] { return CollectionBytes(NamedGames({"ALPHA", "ALPHA", "BETA", "\x82T\xC9", "\x82T\xC9", "\x82T\xC9"})); },
-       "\"Game.dat\": note: 2 games share the name \"ALPHA\", from game 1 on; Enter, Alt-E and Alt-D in "
-       "cheatfolio's list reach only the first of them.\n"
-       "\"Game.dat\": note: 3 games share the name \"\u00e9T\u2554\", from game 4 on; Enter, Alt-E and Alt-D in "
-       "cheatfolio's list reach only the first of them.\n"
+       "\"Game.dat\": note: 2 games share the name \"ALPHA\" (the first is game 1); Enter, Alt-E and Alt-D in "
+       "cheatfolio's list reach only that one.\n"
+       "\"Game.dat\": note: 3 games share the name \"\u00e9T\u2554\" (the first is game 4); Enter, Alt-E and Alt-D in "
+       "cheatfolio's list reach only that one.\n"
        "\"Game.dat\": 6 games, no problems found.\n",
        0},
       {"shared names beside a problem", [] { return CollectionBytes(NamedGames({"B", "A", "B"})); },
        "\"Game.dat\": game 2 (\"A\"): its name sorts before that of game 1 (\"B\"): the games are not in name order.\n"
-       "\"Game.dat\": note: 2 games share the name \"B\", from game 1 on; Enter, Alt-E and Alt-D in cheatfolio's "
-       "list reach only the first of them.\n"
+       "\"Game.dat\": note: 2 games share the name \"B\" (the first is game 1); Enter, Alt-E and Alt-D in cheatfolio's "
+       "list reach only that one.\n"
        "\"Game.dat\": 1 problem found in 3 games.\n",
        1},
       {"an empty file", [] { return std::string(); }, "\"Game.dat\": 0 games, no problems found.\n", 0},
@@ -96,8 +96,8 @@ TEST(ToolCheck, MoreGamesThanACollectionHolds) {
   const testing::ToolRun run = RunTool({"check"});
   EXPECT_EQ(run.err,
             "\"Game.dat\": it holds 32768 games, more than the 32767 a collection can hold.\n"
-            "\"Game.dat\": note: 32768 games share the name \"\", from game 1 on; Enter, Alt-E and Alt-D in cheatfolio's "
-            "list reach only the first of them.\n"
+            "\"Game.dat\": note: 32768 games share the name \"\" (the first is game 1); Enter, Alt-E and Alt-D in "
+            "cheatfolio's list reach only that one.\n"
             "\"Game.dat\": 1 problem found in 32768 games.\n");
   EXPECT_EQ(run.code, 1);
 }

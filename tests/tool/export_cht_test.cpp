@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tool/cht_export.h"
@@ -59,12 +60,23 @@ TEST(ToolExportCht, WritesOneGameAsACheatFile) {
   EXPECT_EQ(missing.err, "cheatfolio-tool: no game in \"Game.dat\" is named \"quake\".\n");
 }
 
+std::string Repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // The cheats of a game that import-cht laid out come back as the file gave them: at each break
 // of a wrapped cheat the blank that the layout dropped, or none, whichever lays the cheat out
 // again on the same lines.
 TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
+  const std::string newGame = "What the first run unlocked is still kept when it's replayed in New Game+ mode";
+  const std::string codes = Repeated("7E0DBE09", 12);
   const std::vector<ChtCheat> cheats = {
       {"Ammo", std::string(69, 'A') + "+ BB CC"},      // a "+" before a blank at the break
+      // A "+" before a blank at the break, and after it a line that would fit on the line of the
+      // "+" without the blank, were it not for the line after it.
+      {newGame, codes},
       {"Max", std::string(71, 'M') + "+BB+" + std::string(80, 'C')},
       {"", std::string(200, 'F')},                       // cut twice for want of a boundary
       {"Words", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen"},
@@ -73,6 +85,9 @@ TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
   };
   const ChtGame game = MakeChtGame("x", "", cheats);
   ASSERT_EQ(game.parts.size(), 1u);
+  ASSERT_EQ(game.parts.front().Codes.lines[2].Text(), newGame.substr(0, newGame.size() - 5));
+  ASSERT_EQ(game.parts.front().Codes.lines[3].Text(), "  mode:");
+  ASSERT_EQ(game.parts.front().Codes.lines[4].Text(), "  " + codes.substr(0, 76));
   const std::vector<ChtCheat> back = CheatsOfGame(game.parts.front());
   ASSERT_EQ(back.size(), cheats.size());
   for (std::size_t i = 0; i < cheats.size(); ++i) {

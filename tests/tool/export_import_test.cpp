@@ -248,6 +248,19 @@ TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
   std::string lines26 = "[";
   for (int i = 0; i < 26; ++i) lines26 += i == 0 ? "\"\"" : ", \"\"";
   lines26 += "]";
+  // A string longer than any field is refused where it is read, told by where it stopped.
+  const std::string long469(469, 'x');
+  const std::string inPage = R"([{"name": "A", "codes": ["ok", ")" + long469 + "\"]}])";
+  const std::string at = std::to_string(inPage.find(long469) + 469);
+  std::string deep = R"([{"codes": [)" + std::string(200, '[');
+  std::string manyProblems = "[1";
+  std::string toldProblems = "cheatfolio-tool: game 1: is not a JSON object.\n";
+  for (int i = 2; i <= 1003; ++i) {
+    manyProblems += ",1";
+    if (i <= 1000) toldProblems += "cheatfolio-tool: game " + std::to_string(i) + ": is not a JSON object.\n";
+  }
+  manyProblems += "]";
+  const std::string a80(80, 'a');
   const std::vector<Case> cases = {
       {"a character without a form", {"import", "-"},
        R"([{"name": "ok"}, {"name": "Euro", "company": "5 \u20ac"}])",
@@ -256,6 +269,21 @@ TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
        "cheatfolio-tool: game 1 (\"A\"): systems has 79 characters, more than 78.\n"},
       {"a line of 79 characters", {"import", "-"}, R"([{"name": "A", "description": ["", ")" + long79 + "\"]}]",
        "cheatfolio-tool: game 1 (\"A\"): description line 2 has 79 characters, more than 78.\n"},
+      {"a name of 200 characters, quoted as far as its 80th", {"import", "-"},
+       R"([{"name": ")" + a80 + std::string(120, 'b') + "\"}]",
+       "cheatfolio-tool: game 1 (\"" + a80 + "\"...): name has 200 characters, more than 78.\n"},
+      {"a member name of 81 characters", {"import", "-"}, R"([{"name": "A", ")" + a80 + "b\": 1}]",
+       "cheatfolio-tool: game 1 (\"A\"): has a member \"" + a80 + "\"..., which a game does not have.\n"},
+      {"a line longer than any field", {"import", "-"}, inPage,
+       "cheatfolio-tool: game 1 (\"A\"): codes line 2 has more than 78 characters (line 1, column " + at + ").\n"},
+      {"a string longer than any field where no field is", {"import", "-"}, "[\n\"" + long469 + "\"]",
+       "cheatfolio-tool: game 1: a string has more than 78 characters (line 2, column 470), longer than any field "
+       "can hold.\n"},
+      {"values nested too deep", {"import", "-"}, deep,
+       "cheatfolio-tool: the listing nests its values more than 100 deep (line 1, column 110), where a listing of "
+       "games nests them 3 deep.\n"},
+      {"more problems than are told", {"import", "-"}, manyProblems,
+       toldProblems + "cheatfolio-tool: 3 more problems are not told.\n"},
       {"a page of 26 lines", {"import", "-"}, R"([{"name": "A", "codes": )" + lines26 + "}]",
        "cheatfolio-tool: game 1 (\"A\"): codes has 26 lines, more than the 25 of a page.\n"},
       {"wrong types and members", {"import", "-"},
@@ -270,7 +298,9 @@ TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
        "cheatfolio-tool: the listing is not a JSON array of games.\n"},
       // The parser's own words follow, with the control bytes of the text it read escaped.
       {"not JSON", {"import", "-"}, "[{\"name\": \x1b]", "cheatfolio-tool: the listing is not valid JSON: "},
-      // The parser refuses a number past the range of a double with an exception of its own.
+      {"half of a surrogate pair", {"import", "-"}, R"([{"name": "\udc00"}])",
+       "cheatfolio-tool: the listing is not valid JSON: half of a surrogate pair in a string at line 1, column 19.\n"},
+      // The parser refuses a number past the range of a double.
       {"a number too large", {"import", "--merge", "-"}, R"([{"name": "A", "codes": [1e999]}])",
        "cheatfolio-tool: the listing is not valid JSON: "},
       {"a name the collection holds", {"import", "--merge", "-"}, R"([{"name": "new"}, {"name": "doom"}])",
@@ -297,6 +327,19 @@ TEST(ToolImport, RefusalsLeaveTheCollectionUntouched) {
     EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Game.dat"});
   }
+}
+
+// A name of 50 MB is refused once it has passed what a field can hold: one short line, the rest of
+// the listing never read (the import benchmark shows the memory this takes).
+TEST(ToolImport, AHugeNameIsRefusedWhereItIsRead) {
+  ScratchFolder folder;
+  WriteBytes("games.json", R"([{"name": ")" + std::string(50 << 20, 'N') + "\"}]");
+  const ToolRun run = RunTool({"import", "games.json"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err,
+            "cheatfolio-tool: game 1: name has more than 78 characters (line 1, column 480).\n"
+            "cheatfolio-tool: nothing was imported; the collection is unchanged.\n");
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"games.json"});
 }
 
 TEST(ToolImport, FailuresLeaveTheCollectionUntouched) {

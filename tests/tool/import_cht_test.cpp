@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,19 @@ TEST(ToolImportCht, ReportsWhatDidNotFitAndWhatBecameAQuestionMark) {
   EXPECT_EQ(RunTool({"import-cht", "--split", "PC/big.cht"}).err,
             "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG\" is in the collection already; not imported "
             "(60 cheats).\n");
+  // --rename keeps the part numbers, and the report names the game by its new name.
+  const ToolRun renamed = RunTool({"import-cht", "--split", "--rename", "PC/big.cht"});
+  EXPECT_EQ(renamed.err, "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG\" is in the collection already; imported as "
+                         "\"BIG (PC)\".\nImported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"BIG", "PC", ""},
+                                                         {"BIG (PC)", "PC", "Cheat number 1: CODE1"},
+                                                         {"BIG (PC) (2/2)", "PC", "Cheat number 51: CODE51"}}));
+  WriteGameFile(kGameFileName, NamedGames({"BIG"}));
+  EXPECT_EQ(RunTool({"import-cht", "--rename", "PC/big.cht"}).err,
+            "cheatfolio-tool: \"PC/big.cht\": a game named \"BIG\" is in the collection already; imported as "
+            "\"BIG (PC)\".\n"
+            "cheatfolio-tool: \"PC/big.cht\" (game \"BIG (PC)\"): 10 of 60 cheats did not fit: \"Cheat number 51\"; "
+            "\"Cheat number 52\"; \"Cheat number 53\"; \u2026\nImported 1 game into \"Game.dat\".\n");
 }
 
 // A file that cannot be read is told and left out, and so is a game whose name is taken; the
@@ -175,15 +189,50 @@ TEST(ToolImportCht, FilesLeftOut) {
   EXPECT_TRUE(ReadBytes(kGameFileName).substr(0, kRecordSize) == collection);
 }
 
+// A list of files read with CR LF line ends; a line holding a NUL, a file that cannot be
+// opened, and a FIFO, a folder or a device among the files (refused at once, never waited on)
+// are told and skipped, the good files imported, with exit status 1; --strict writes nothing.
+TEST(ToolImportCht, ListsAndFilesThatCannotBeRead) {
+  ScratchFolder folder;
+  WriteGameFile(kGameFileName, NamedGames({"DOOM"}));
+  const std::string collection = ReadBytes(kGameFileName);
+  WriteCht("a/quake.cht", {{"God", "god"}});
+  WriteCht("a/heretic.cht", {{"God", "quicken"}});
+  ASSERT_EQ(::mkfifo("a/pipe.cht", 0600), 0);
+  std::filesystem::create_directories("a/folder.cht");
+  WriteBytes("list", std::string("a/quake.cht\r\na/pipe.cht\r\na/folder.cht\r\n/dev/null\r\na/mis\0sing.cht\r\n"
+                                 "a/missing.cht\r\n\r\na/heretic.cht\r\n", 98));
+  const std::string told =
+      "cheatfolio-tool: line 5 of \"list\" holds a NUL byte, which no file name can hold, and is skipped (-0 reads a "
+      "list whose names end in NUL, as find -print0 writes it).\n"
+      "cheatfolio-tool: \"a/pipe.cht\" is a FIFO, not a cheat file; it is not imported.\n"
+      "cheatfolio-tool: \"a/folder.cht\" is a folder, not a cheat file; it is not imported.\n"
+      "cheatfolio-tool: \"/dev/null\" is a device, not a cheat file; it is not imported.\n"
+      "cheatfolio-tool: \"a/missing.cht\" cannot be opened (No such file or directory); it is not imported.\n";
+  ToolRun run = RunTool({"import-cht", "--strict", "--files-from", "list"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, told + "cheatfolio-tool: nothing was imported, as --strict asks when a file is not imported.\n");
+  EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
+  run = RunTool({"import-cht", "--files-from", "-"}, ReadBytes("list"));
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, std::string(told).replace(told.find("\"list\""), 6, "\"standard input\"") +
+                         "Imported 2 games into \"Game.dat\".\n");
+  EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"DOOM", "PC", ""},
+                                                         {"HERETIC", "a", "God: quicken"},
+                                                         {"QUAKE", "a", "God: god"}}));
+  // A line longer than any path is quoted by its first 80 characters.
+  run = RunTool({"import-cht", "--files-from", "-"}, std::string(100000, 'x') + ".cht\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "cheatfolio-tool: \"" + std::string(80, 'x') +
+                         "\u2026\" cannot be opened (File name too long); it is not imported.\n");
+}
+
 TEST(ToolImportCht, FailuresWriteNothing) {
   ScratchFolder folder;
   WriteGameFile(kGameFileName, NamedGames({"DOOM"}));
   const std::string collection = ReadBytes(kGameFileName);
   WriteCht("a/quake.cht", {{"God", "god"}});
-  ToolRun run = RunTool({"import-cht", "a/quake.cht", "a/missing.cht"});
-  EXPECT_EQ(run.code, 3);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"a/missing.cht\": No such file or directory.\n");
+  ToolRun run;
   {
     CollectionLock lock;
     LockCollection(lock, ".");
@@ -193,6 +242,51 @@ TEST(ToolImportCht, FailuresWriteNothing) {
   }
   EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
   EXPECT_EQ(testing::FolderEntries(), (std::vector<std::string>{"Game.dat", "a"}));
+}
+
+// Names that the cut to 78 characters makes the same, or whose continuation games' names it makes
+// the same ("NAME (2/3)"), are told apart within 78 characters, each file's games together, and
+// every cheat comes back whole from export-cht, one file each.
+TEST(ToolImportCht, NamesCutToTheSameTextAreToldApart) {
+  ScratchFolder folder;
+  std::vector<std::pair<std::string, std::string>> cheats;
+  for (int i = 0; i < 110; ++i) {
+    // Built by appending: GCC 12 misreads a literal added to a string as an overlapping copy.
+    std::string code = "C";
+    code += std::to_string(i);
+    cheats.emplace_back("Cheat " + std::to_string(i), code);
+  }
+  const std::string sharing = std::string(78, 'L');          // two names longer than a line
+  const std::string nearly = std::string(70, 'M') + "XYZ123";  // two of 78, differing at the end
+  const std::vector<std::string> files = {"PC/" + sharing + "A.cht", "PC/" + sharing + "B.cht", "PC/" + nearly + "45.cht",
+                                          "PC/" + nearly + "99.cht"};
+  for (const std::string& file : files) WriteCht(file, cheats);
+  const ToolRun run = RunTool({"import-cht", "--split", files[0], files[1], files[2], files[3]});
+  const std::string cut = "The name is cut to the 78 characters that a name holds.\n";
+  const std::string within = " cannot be told from another game's within 78 characters, continuation games' names "
+                             "included; imported as ";
+  EXPECT_EQ(run.err, "cheatfolio-tool: \"" + files[0] + "\" (game \"" + sharing + "\"): " + cut +
+                         "cheatfolio-tool: \"" + files[1] + "\" (game \"" + std::string(70, 'L') + "~2\"): " + cut +
+                         "cheatfolio-tool: \"" + files[1] + "\": the name \"" + sharing + "\"" + within + "\"" +
+                         std::string(70, 'L') + "~2\".\n"
+                         "cheatfolio-tool: \"" + files[3] + "\": the name \"" + nearly + "99\"" + within + "\"" +
+                         std::string(70, 'M') + "~2\".\n"
+                         "Imported 12 games into \"Game.dat\".\n");
+  EXPECT_EQ(run.code, 1);
+  std::set<std::string> names;
+  for (const GameRecord& game : ReadGameFile(kGameFileName)) names.emplace(game.Name.Text());
+  EXPECT_EQ(names, (std::set<std::string>{
+                       sharing, std::string(72, 'L') + " (2/3)", std::string(72, 'L') + " (3/3)",
+                       std::string(70, 'L') + "~2", std::string(70, 'L') + "~2 (2/3)", std::string(70, 'L') + "~2 (3/3)",
+                       nearly + "45", nearly.substr(0, 72) + " (2/3)", nearly.substr(0, 72) + " (3/3)",
+                       std::string(70, 'M') + "~2", std::string(70, 'M') + "~2 (2/3)", std::string(70, 'M') + "~2 (3/3)"}));
+  const ToolRun exported = RunTool({"export-cht", "--all", "back"});
+  EXPECT_EQ(exported.err, "Exported 4 games into \"back\".\n");
+  for (const std::string& name : {sharing, std::string(70, 'L') + "~2", nearly + "45", std::string(70, 'M') + "~2"}) {
+    const std::string text = ReadBytes("back/" + name + ".cht");
+    EXPECT_TRUE(text.starts_with("cheats = 110\n\ncheat0_desc = \"Cheat 0\"\ncheat0_code = \"C0\"\n")) << name;
+    EXPECT_NE(text.find("\ncheat109_desc = \"Cheat 109\"\ncheat109_code = \"C109\"\n"), std::string::npos) << name;
+  }
 }
 
 // One title on several systems: without --rename the second is left out; with it each name
