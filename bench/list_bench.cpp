@@ -132,8 +132,10 @@ void ReportLookups(const std::string& full, const std::string& database) {
     find.push_back(Seconds([&] { FindGame(bench.state, lastName); }));
     bench.terminal.Key(KeyEvent::Char('Z')).Key(keys::kEnter);
     pick.push_back(Seconds([&] { FindGame(bench.state, missing); }));
-    // The whole list run around it: its start, one refill and the Esc that ends it.
+    // The whole list run around it: its start (with the index of names made before, as
+    // start-up makes it), one refill and the Esc that ends it.
     Bench searching(full);
+    MakeIndex(searching);
     searching.terminal.Key(KeyEvent::Char('/')).Type(kNoSuchText).Keys({keys::kEnter, keys::kEsc});
     search.push_back(Seconds([&] { BrowseGames(searching.state); }));
     if (!database.empty()) {

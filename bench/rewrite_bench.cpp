@@ -6,7 +6,9 @@
 //    out (fsync made a no-op through the system call seam), each as a median of interleaved runs
 //    and as a ratio to `cp --reflink=never` of the same file, and to that copy followed by an
 //    fsync of the copy; the durable ones also to a copy with every byte one record further
-//    forward (dd), flushed, which writes what an insert or a removal writes;
+//    forward (dd), flushed, which writes what an insert or a removal writes; the unflushed ones
+//    also to the copy renamed over a file of the same size (the rename in which ext4 starts
+//    writing the unflushed file back);
 //  - the edit of a game that keeps its place, written over its own record, against the same
 //    copy followed by an fsync, with the time of its flushes;
 //  - how cp moves the bytes (copy_file_range or read and write), and where the time of one
@@ -48,7 +50,7 @@ namespace cheatfolio::bench {
 namespace {
 
 constexpr int kSmallCollection = 1000;
-constexpr int kRounds = 16;  // twice round the eight steps of a round
+constexpr int kRounds = 18;  // twice round the nine steps of a round
 // Game.dat, the scratch file, the copy of the baseline and room to spare.
 constexpr std::uint64_t kBytesNeeded = 4ull * kFullCollection * kRecordSize + (64ull << 20);
 
@@ -248,6 +250,7 @@ double TimeEditInPlace(BenchCollection& c) {
 
 struct Timings {
   std::vector<double> copy, copyFlush, copyFsync, shiftedFlush, shiftedFsync;
+  std::vector<double> copyRenamed;  // cp, then the copy renamed over a file of the same size
   std::vector<double> insert, remove, replace;          // durable
   std::vector<double> insertFast, removeFast, replaceFast;  // flushes left out
   std::vector<double> insertFastOwn, removeFastOwn, replaceFastOwn;  // the same, less the rename
@@ -260,6 +263,9 @@ struct Timings {
 // starts one step further on each time, so that no kind always follows the same one.
 void MeasureRound(BenchCollection& c, Timings& t, int round) {
   const std::string copy = c.folder + "/copy.dat";
+  // The file a copy is renamed over: there from the first round on, each copy taking its place.
+  const std::string renamed = c.folder + "/renamed.dat";
+  if (round == 0) Copy(c.gameDat, renamed);
   const auto step = [&](std::vector<double>& into, const std::function<double()>& work) {
     Settle(c.folder);
     into.push_back(work());
@@ -304,6 +310,16 @@ void MeasureRound(BenchCollection& c, Timings& t, int round) {
         step(t.copy, [&] { return Seconds([&] { Copy(c.gameDat, copy); }); });
         std::remove(copy.c_str());
       },
+      // What an unflushed rewrite cannot do with less: write the file and rename it over
+      // another, inside which ext4 starts writing the unflushed file back (auto_da_alloc).
+      [&] {
+        step(t.copyRenamed, [&] {
+          return Seconds([&] {
+            Copy(c.gameDat, copy);
+            if (std::rename(copy.c_str(), renamed.c_str()) != 0) throw std::runtime_error("cannot rename the copy");
+          });
+        });
+      },
       [&] { flushedCopy(t.copyFlush, t.copyFsync, Copy); },
       [&] { flushedCopy(t.shiftedFlush, t.shiftedFsync, ShiftedCopy); },
       [&] {
@@ -338,12 +354,12 @@ void MeasureRound(BenchCollection& c, Timings& t, int round) {
 }
 
 struct Baselines {
-  double copy, copyFlush, shiftedFlush;
+  double copy, copyFlush, shiftedFlush, copyRenamed;
 };
 
 // A rewrite's median and its ratios: to the copy (to the copy and its fsync, when durable);
 // then, when durable, to the shifted copy and its fsync, otherwise to the copy leaving out the
-// rename (`second`: the medians of those times).
+// rename (`second`: the medians of those times) and to the copy renamed over a file.
 void PrintRow(const char* what, const std::vector<double>& runs, const Baselines& base, bool durable,
               const std::vector<double>& second = {}) {
   const double median = Median(runs);
@@ -358,6 +374,8 @@ void PrintRow(const char* what, const std::vector<double>& runs, const Baselines
   } else {
     const double own = Median(second) / base.copy;
     std::printf(" %6.2f x cp less the rename (%s)", own, verdict(own));
+    const double renamed = median / base.copyRenamed;
+    std::printf(" %6.2f x cp + rename over a file (%s)", renamed, verdict(renamed));
   }
   std::printf("\n");
 }
@@ -417,8 +435,9 @@ void ReportRewrites(const std::string& parent, int games) {
   std::printf("  cp --reflink=never moves them by %s\n", CpMechanism(c.gameDat, c.folder + "/copy.dat").c_str());
   Timings t;
   for (int round = 0; round < kRounds; ++round) MeasureRound(c, t, round);
-  const Baselines base{Median(t.copy), Median(t.copyFlush), Median(t.shiftedFlush)};
+  const Baselines base{Median(t.copy), Median(t.copyFlush), Median(t.shiftedFlush), Median(t.copyRenamed)};
   std::printf("  %-30s %7.1f ms\n", "cp --reflink=never", base.copy * 1e3);
+  std::printf("  %-30s %7.1f ms\n", "cp, then rename over a file", base.copyRenamed * 1e3);
   std::printf("  %-30s %7.1f ms (its fsync %.1f ms)\n", "cp, then fsync of the copy", base.copyFlush * 1e3,
               Median(t.copyFsync) * 1e3);
   std::printf("  %-30s %7.1f ms (its fsync %.1f ms)\n", "shifted copy (dd), then fsync", base.shiftedFlush * 1e3,

@@ -94,17 +94,28 @@ bool TextSearch::StartsAt(const std::uint8_t* at) const {
 // be read (the line's own and those of the lines behind it in the same record), so that most of
 // the sixteen-byte loads may run past the line's end. Lanes past its last starting place are
 // masked off.
-bool TextSearch::HeldBy(const std::uint8_t* chars, std::size_t length, std::size_t room) const {
+struct TextSearch::Probe {
+  explicit Probe(const TextSearch& search)
+      : last(search.size_ == 0 || !search.fits_ ? 0 : search.size_ - 1),
+        firstText(Splat(search.text_[0])),
+        firstBit(Splat(search.caseBit_[0])),
+        lastText(Splat(search.text_[last])),
+        lastBit(Splat(search.caseBit_[last])) {}
+  std::size_t last;  // the place of the text's last byte
+  Lanes firstText, firstBit, lastText, lastBit;
+};
+
+inline bool TextSearch::HeldBy(const Probe& probe, const std::uint8_t* chars, std::size_t length,
+                               std::size_t room) const {
   if (!fits_ || length < size_) return false;
   if (size_ == 0) return true;
-  const std::size_t last = size_ - 1;
-  const Lanes firstText = Splat(text_[0]), firstBit = Splat(caseBit_[0]);
-  const Lanes lastText = Splat(text_[last]), lastBit = Splat(caseBit_[last]);
+  const std::size_t last = probe.last;
   const std::size_t places = length - last;
   for (std::size_t at = 0; at < places; at += kLanes) {
     unsigned bits = 0;
     if (at + last + kLanes <= room) {
-      bits = LaneBits(((Load(chars + at) | firstBit) == firstText) & ((Load(chars + at + last) | lastBit) == lastText));
+      bits = LaneBits(((Load(chars + at) | probe.firstBit) == probe.firstText) &
+                      ((Load(chars + at + last) | probe.lastBit) == probe.lastText));
     } else {
       // The record's last line: its last places one by one, reading nothing past the record.
       for (std::size_t k = 0; k < kLanes && at + k < places; ++k) {
@@ -121,16 +132,19 @@ bool TextSearch::HeldBy(const std::uint8_t* chars, std::size_t length, std::size
   return false;
 }
 
-bool TextSearch::In(const Line78& line) const { return HeldBy(line.chars, line.Length(), kLineCapacity); }
+bool TextSearch::In(const Line78& line) const {
+  return HeldBy(Probe(*this), line.chars, line.Length(), kLineCapacity);
+}
 
 std::optional<TextPlace> TextSearch::FirstIn(const GameRecord& game) const {
   using Field = TextPlace::Field;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&game);
+  const Probe probe(*this);
   // The lines in the record's order, which is the order of the places.
   for (std::size_t index = 0; index < kRecordLines; ++index) {
     const std::size_t offset = CharsOffset(index);
     const std::size_t length = std::min<std::size_t>(bytes[offset - 1], kLineCapacity);
-    if (!HeldBy(bytes + offset, length, sizeof(GameRecord) - offset)) continue;
+    if (!HeldBy(probe, bytes + offset, length, sizeof(GameRecord) - offset)) continue;
     constexpr std::size_t kShortFields = 4;
     if (index < kShortFields) {
       constexpr Field kFields[kShortFields] = {Field::kName, Field::kCompany, Field::kGameType, Field::kSystems};

@@ -45,7 +45,10 @@ class TextSearch {
  private:
   // Whether the text starts at `at`, which has room for it.
   bool StartsAt(const std::uint8_t* at) const;
-  bool HeldBy(const std::uint8_t* chars, std::size_t length, std::size_t room) const;
+  // The text's first and last bytes and their case bits in every lane of a vector, made once
+  // for the lines of a record.
+  struct Probe;
+  bool HeldBy(const Probe& probe, const std::uint8_t* chars, std::size_t length, std::size_t room) const;
 
   // The text's bytes, and for each the bit that a to z and A to Z differ by where it is a
   // letter (0 elsewhere): a byte b is the text's byte t when (b | bit) == (t | bit), which folds
