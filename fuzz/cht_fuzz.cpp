@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -90,8 +89,8 @@ struct ExpectedCheat {
 
 ExpectedCheat Expected(const ChtCheat& cheat) {
   const ChtCheat tidied = TidiedCheat(cheat);
-  const std::optional<std::string> page = CheatPageText(cheat);
-  const std::string text = page ? *page : tidied.description + ": " + tidied.code;
+  bool apart = true;
+  const std::string text = StablePageText(cheat, apart);
   bool replaced = false;
   const std::string named = !tidied.description.empty() ? tidied.description
                             : !tidied.code.empty()      ? tidied.code

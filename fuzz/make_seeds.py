@@ -180,6 +180,14 @@ write("cht", "split", cht("Big", "PC", "".join(
 write("cht", "plus_before_a_blank", cht("Chrono Cross", "PlayStation",
       'cheat0_desc = "What the first run unlocked is still kept when it\'s replayed in New Game+ mode"\n'
       'cheat0_code = "' + "7E0DBE09" * 12 + '"\n'))
+# The forms a cheat takes on the page: a code alone, a description alone that holds ": ", a code
+# that reads as an address text, keys beside a code, and a code that holds ": " beside a
+# description, which no text takes apart again.
+write("cht", "page_forms", cht("Forms", "SNES",
+      'cheat0_code = "023-218-E6E"\ncheat1_desc = "Acceleration Mod: Extreme"\n'
+      'cheat2_desc = "Odd"\ncheat2_code = "C8=3C 8-bit"\n'
+      'cheat3_desc = "Credits"\ncheat3_code = "802D9DDF 0009"\ncheat3_memory_search_size = "3"\ncheat3_cheat_type = "1"\n'
+      'cheat4_desc = "Tab here"\ncheat4_code = : 00DEAD\ncheat5_value = -1\n'))
 write("cht", "control_bytes", cht("\x1b[31mred", "\x07", 'cheat0_desc = "&#27;]0;title&#7; \x1b[2J"\n'
       'cheat0_code = "' + "A" * 200 + '"\ncheat1_desc = "&#27;[31m ' + "w " * 1400 + '"\n'))
 

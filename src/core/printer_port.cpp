@@ -10,6 +10,8 @@
 #include <cwchar>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 #include "db/failure.h"
 #include "db/failure_codes.h"
@@ -129,10 +131,13 @@ bool NamesTheTerminal(const std::string& path) {
 }
 
 PrinterDestination ChoosePrinterDestination(const std::string& port) {
-  if (port.empty()) return {PrinterDestination::Kind::kStandardOutput, ""};
+  if (port.empty()) return {PrinterDestination::Kind::kStandardOutput, "", {}};
   if (port.find('\0') != std::string::npos) {
     RefuseFile(failure::kPathNotFound, port, FileOp::kCreate, kPrintTo,
                std::string("the name holds a NUL byte, which no file name can hold") + kChooseAnother);
+  }
+  if (std::optional<PrintQueue> queue = QueueOfPort(port)) {
+    return {PrinterDestination::Kind::kQueue, "", std::move(*queue)};
   }
   const std::string path = PortPathFor(port);
   for (const FolderFile& file : kFolderFiles) {
@@ -140,8 +145,8 @@ PrinterDestination ChoosePrinterDestination(const std::string& port) {
       RefuseFile(failure::kAccessDenied, port, FileOp::kCreate, kPrintTo, std::string(file.refusal) + kChooseAnother);
     }
   }
-  if (NamesTheTerminal(path)) return {PrinterDestination::Kind::kScreen, path};
-  return {PrinterDestination::Kind::kFile, path};
+  if (NamesTheTerminal(path)) return {PrinterDestination::Kind::kScreen, path, {}};
+  return {PrinterDestination::Kind::kFile, path, {}};
 }
 
 }  // namespace cheatfolio

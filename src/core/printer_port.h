@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "print_queue/queue_name.h"
+
 namespace cheatfolio {
 
 struct PrinterDestination {
@@ -13,12 +15,15 @@ struct PrinterDestination {
     kStandardOutput,  // no port named
     kScreen,          // the port is the user's own terminal: the printout passes over the screen
     kFile,            // a file or a device, opened under `path`
+    kQueue,           // a print queue (PRN, LPT1 to LPT3, lp:NAME): `queue`
   };
   Kind kind = Kind::kStandardOutput;
   std::string path;
+  PrintQueue queue;
 };
 
-// Decides where a printout to `port` goes. Ends the program through the failure rule, before
+// Decides where a printout to `port` goes: the PC's printer names and lp:NAME are print queues
+// (print_queue/queue_name.h), never files. Ends the program through the failure rule, before
 // anything is opened, when the name holds a NUL (code 3: no path can hold it, so it names
 // nothing) or names "Game.dat", "Deter.pee" or "CONFIG.GAM" in the current folder by any path,
 // case or link (code 5).

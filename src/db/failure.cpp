@@ -109,6 +109,13 @@ void RefuseFile(int code, const std::string& fileName, FileOp op, const std::str
   throw FileFailure(code, LocationOf(where), fileName, op, 0, action, why);
 }
 
+void StopWithReason(int code, const std::string& fileName, FileOp op, const std::string& action,
+                    const std::string& why, std::source_location where) {
+  FileFailure failure(code, LocationOf(where), fileName, op, 0, action, why);
+  failure.MarkTried();
+  throw failure;
+}
+
 void StopOnOsError(bool failed, const std::string& fileName, FileOp op, bool device,
                    std::source_location where) {
   if (!failed) return;
@@ -144,7 +151,8 @@ std::string BareSentence(const FileFailure& failure, const std::string& program)
   quoted += name.empty() ? std::string("standard output") : EscapedName(name);
   quoted += '"';
   if (!failure.Refusal().empty()) {
-    return program + ": will not " + failure.RefusedAction() + " " + quoted + ": " + failure.Refusal() + ".";
+    return program + (failure.Tried() ? ": could not " : ": will not ") + failure.RefusedAction() + " " + quoted +
+           ": " + failure.Refusal() + ".";
   }
   if (failure.Op() == FileOp::kLock && failure.OsError() == EWOULDBLOCK) {
     return program + ": another cheatfolio is using this collection.";

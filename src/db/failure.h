@@ -23,9 +23,12 @@ class FileFailure : public std::runtime_error {
   FileOp Op() const { return op_; }
   int OsError() const { return osError_; }
   // What the program itself refused to do ("print to") and why, before trying the operation;
-  // both empty when it was tried.
+  // both empty when it was tried, unless the failure's reason is no operating-system error (a
+  // print system's answer): then Tried() is true and Refusal() says what went wrong.
   const std::string& RefusedAction() const { return refusedAction_; }
   const std::string& Refusal() const { return refusal_; }
+  bool Tried() const { return tried_; }
+  void MarkTried() { tried_ = true; }
   // Sentences the user needs besides what failed: that the change was made all the same, or
   // where an unfinished copy waits. The sentence of the failure ends with them.
   const std::string& Note() const { return note_; }
@@ -39,6 +42,7 @@ class FileFailure : public std::runtime_error {
   int osError_;
   std::string refusedAction_;
   std::string refusal_;
+  bool tried_ = false;
   std::string note_;
 };
 
@@ -56,6 +60,12 @@ void StopOnFileError(int code, const std::string& fileName, FileOp op, int osErr
 [[noreturn]] void RefuseFile(int code, const std::string& fileName, FileOp op, const std::string& action,
                              const std::string& why,
                              std::source_location where = std::source_location::current());
+
+// Ends the program with `code` after `action` ("print to") was tried with the file and failed for
+// `why`, a reason no operating-system error tells (what a print system answered).
+[[noreturn]] void StopWithReason(int code, const std::string& fileName, FileOp op, const std::string& action,
+                                 const std::string& why,
+                                 std::source_location where = std::source_location::current());
 
 // Checks the outcome of an operating-system call: when `failed`, ends the program with the code
 // that errno maps to.

@@ -39,16 +39,6 @@ constexpr std::string_view kReplacementSentence =
     "Characters that code page 437 has no form for are stored as \"?\" in ";
 constexpr std::size_t kShortList = 3;
 
-// The cheat as one line of UTF-8 text, before wrapping; a cheat that no text gives back apart
-// is written as description and code with ": " between them (and reported).
-std::string CheatText(const ChtCheat& cheat, bool& apart) {
-  const std::optional<std::string> text = CheatPageText(cheat);
-  apart = text.has_value();
-  if (apart) return *text;
-  const ChtCheat tidied = TidiedCheat(cheat);
-  return tidied.description + ": " + tidied.code;
-}
-
 // How the report names a cheat: its description (its code when it has none, its address text
 // when it has neither), the first characters of it where it is long.
 std::string CheatLabel(const ChtCheat& cheat) {
@@ -146,7 +136,7 @@ Layout LayOutCheats(std::vector<GameRecord>& parts, const std::vector<ChtCheat>&
       continue;
     }
     bool apart = true;
-    const std::string text = CheatText(cheats[index], apart);
+    const std::string text = StablePageText(cheats[index], apart);
     if (text.empty()) continue;
     bool replaced = false;
     const std::vector<std::string> lines =

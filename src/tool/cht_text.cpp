@@ -90,6 +90,16 @@ std::optional<std::string> CheatPageText(const ChtCheat& original) {
   return text;
 }
 
+std::string StablePageText(const ChtCheat& cheat, bool& apart) {
+  const std::optional<std::string> text = CheatPageText(cheat);
+  apart = text.has_value();
+  if (apart) return *text;
+  const ChtCheat tidied = TidiedCheat(cheat);
+  const std::string plain = tidied.description + std::string(kBetween) + BodyOf(tidied);
+  if (const auto again = CheatPageText(CheatOfPageText(plain))) return *again;
+  return CheatPageText(ChtCheat(plain, "")).value_or(plain);  // a description alone always has one
+}
+
 ChtCheat CheatOfPageText(std::string_view text) {
   text = Trimmed(text);
   if (text.ends_with(kNoCode)) return {std::string(Trimmed(text.substr(0, text.size() - kNoCode.size()))), "", {}};

@@ -31,6 +31,11 @@ ChtCheat TidiedCheat(const ChtCheat& cheat);
 // description and code could not be told apart again.
 std::optional<std::string> CheatPageText(const ChtCheat& cheat);
 
+// The text of the cheat, `apart` telling whether it gives the cheat back; where it does not, the
+// text of what its description and code read as with ": " between them (or, failing that, of
+// that text as a description alone), so that the text read and written again stays the same.
+std::string StablePageText(const ChtCheat& cheat, bool& apart);
+
 // The cheat a text of a page says (in UTF-8).
 ChtCheat CheatOfPageText(std::string_view text);
 

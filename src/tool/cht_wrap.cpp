@@ -20,7 +20,9 @@ std::size_t LineEnd(std::string_view text, std::size_t start, std::size_t width)
   const std::size_t limit = start + width;
   if (limit >= text.size()) return text.size();
   for (std::size_t end = limit; end > start; --end) {
-    // A break before the blank at `end`, or after the "+" just before it.
+    // A break before the blank at `end`, or after the "+" just before it; but not between a "+"
+    // and a blank, where a line ending in "+" could as well have been joined without one.
+    if (text[end - 1] == '+' && text[end] == ' ') continue;
     if (text[end] == ' ' || text[end - 1] == '+') return end;
   }
   return limit;

@@ -80,6 +80,10 @@ int InitCommand(const std::string& folder, std::ostream& err);
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err);
 
+// The print system's queues, one a line as prnsetup takes them ("lp:NAME"), the default marked
+// " (default)"; none gives exit status 1.
+int PrintersCommand(std::ostream& out, std::ostream& err);
+
 // Each game that holds `text` (UTF-8), found as the game list's "/" finds it: a line of its
 // name, where the text was first found and that line, separated by tabs.
 int FindCommand(const std::string& text, const std::string& file, std::ostream& out, std::ostream& err);

@@ -137,11 +137,12 @@ std::string KindOf(mode_t mode) {
 // waiting (a FIFO, a device or a folder is refused at once, before anything reads it).
 std::optional<std::string> ReadCheatFile(const std::string& path, std::string& why) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
+  if (Sys().lstat(path.c_str(), &info) != 0) {
     why = std::string("cannot be opened (") + std::strerror(errno) + ")";
     return std::nullopt;
   }
-  if (!S_ISREG(info.st_mode)) {
+  // A link is followed by the open below (which cannot wait) and checked after it.
+  if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
     why = "is " + KindOf(info.st_mode) + ", not a cheat file";
     return std::nullopt;
   }

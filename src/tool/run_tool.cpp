@@ -184,6 +184,12 @@ void DefineCommands(CLI::App& app, CommandLine& line) {
   print->add_option("NAME", line.name, "The game's name")->required();
   print->add_option("FILE", line.file, kFileHelp);
 
+  CLI::App* printers = app.add_subcommand("printers", "List the print system's queues, the default marked");
+  printers->footer("One line a queue, as prnsetup takes it: lp:NAME (lp:NAME/INSTANCE for an instance of "
+                   "lpoptions), \" (default)\" behind the default destination, the one PRN and LPT1 to LPT3 "
+                   "print to. The print system is the one lp uses (CUPS_SERVER, client.conf). No queue gives "
+                   "exit status 1; no print system that answers, exit status 3.\n");
+
   CLI::App* find = app.add_subcommand("find", "List the games that hold a text, as cheatfolio's / finds them");
   find->footer("The text is sought in each game's name, company, type, systems and every line of both pages, "
                "with a to z matching A to Z and every other character only itself. Each game that holds it "
@@ -208,6 +214,7 @@ int RunCommand(const CLI::App& app, const CommandLine& line, std::istream& in, s
   if (command == "export-cht") return ExportChtCommand(line.exportCht, out, err);
   if (command == "init") return InitCommand(line.folder, err);
   if (command == "find") return FindCommand(line.text, line.file, out, err);
+  if (command == "printers") return PrintersCommand(out, err);
   return PrintCommand(line.name, line.file, out, err);
 }
 

@@ -3,21 +3,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/printer_port.h"
 #include "core/standard_output.h"
 #include "db/printout.h"
 #include "db/text_file.h"
+#include "print_queue/print_queue.h"
 
 namespace cheatfolio {
 
 namespace {
 
-// The stream of one printout: a file or device, or a standard output (the program's own, or the
-// screen when the port names the user's terminal).
+// The stream of one printout: a file or device, a standard output (the program's own, or the
+// screen when the port names the user's terminal), or a print queue, which takes the whole
+// printout as one job when it is closed.
 class Printout {
  public:
-  explicit Printout(ProgramState& state) : console_(state.console) {
+  explicit Printout(ProgramState& state) : state_(state) {
     const PrinterDestination destination = ChoosePrinterDestination(state.PrinterPort);
     switch (destination.kind) {
       case PrinterDestination::Kind::kStandardOutput:
@@ -32,11 +35,16 @@ class Printout {
       case PrinterDestination::Kind::kFile:
         port_.OpenForWriting(destination.path);
         break;
+      case PrinterDestination::Kind::kQueue:
+        queue_ = std::move(destination.queue);
+        break;
     }
   }
 
   void Write(std::string_view text) {
-    if (output_ != nullptr) {
+    if (queue_) {
+      job_ += text;
+    } else if (output_ != nullptr) {
       output_->Write(text);
     } else {
       port_.Write(text);
@@ -44,16 +52,22 @@ class Printout {
   }
 
   void Close() {
+    if (queue_) {
+      PrintToQueue(*queue_, state_.PrinterPort, job_, JobTitleOf(state_.CurrentGame.Name.Text()));
+      return;
+    }
     if (output_ == nullptr) port_.Close();
     // The terminal showed the printout; the screen its caller draws next must replace it all.
-    if (output_ != nullptr && output_->IsScreen()) console_.RedrawInFull();
+    if (output_ != nullptr && output_->IsScreen()) state_.console.RedrawInFull();
   }
 
  private:
-  Console& console_;
+  ProgramState& state_;
   StandardOutput* output_ = nullptr;  // none when the printout goes to port_
   std::optional<ScreenOutput> screen_;
   TextFile port_;
+  std::optional<PrintQueue> queue_;
+  std::string job_;  // the printout for the queue
 };
 
 }  // namespace

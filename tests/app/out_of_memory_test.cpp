@@ -154,6 +154,9 @@ TEST(OutOfMemory, UnderAnAddressSpaceLimitTheRealCheatfolioEndsASaveWithCode203)
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer build cannot start under an address-space limit (AddressSanitizer "
                   "reserves terabytes of it for its shadow memory); build/release-warnings runs this test";
+#elif defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the ThreadSanitizer build cannot start under an address-space limit (ThreadSanitizer "
+                  "maps terabytes of it for its shadow memory); build/release-warnings runs this test";
 #endif
   ScratchFolder folder;
   WriteCollection();

@@ -458,7 +458,31 @@ scenario_folder_argument() {
     equals "$(ls -A "$elsewhere" | tr '\n' ' ')" "rc stderr "
 }
 
+# Under the C locale the frames go through the line-drawing set of the terminal that TERM names
+# (tmux's, whose set is switched on by SO and off by SI), and tmux holds them as line cells:
+# capture-pane -e shows the switches around the letters of the VT100 set.
+scenario_c_locale() {
+  local dir so si
+  dir=$(collection c-locale)
+  so=$'\x0e'
+  si=$'\x0f'
+  start "$dir" 80 25 "LC_ALL=C $CHEATFOLIO"
+  check "C locale: title screen" wait_for " Cheatfolio v1.0"
+  check "C locale: the title's frame is tmux's line-drawing set, single" \
+    eval '[[ "$(tm capture-pane -p -e -t e2e | sed -n 5p)" == "${so}l$(printf "q%.0s" {1..78})k"* ]]'
+  # (the set stays on from the row above: the row starts with its side, the switch off follows)
+  check "C locale: its sides too" eval '[[ "$(tm capture-pane -p -e -t e2e | sed -n 6p)" == "x"*"${si} Cheatfolio v1.0"* ]]'
+  keys x
+  check "C locale: the list shows" wait_for "007 GOLDENEYE"
+  check "C locale: the list's separators are line cells" \
+    eval '[[ "$(tm capture-pane -p -e -t e2e | sed -n 2p)" == "x"*"${si}007 GOLDENEYE"*"${so}x${si} Rare"* ]]'
+  keys Escape
+  check "C locale: exit code 0" equals "$(exit_code "$dir")" 0
+  check "C locale: terminal given back" lacks "Cheatfolio"
+}
+
 scenario_browse
+scenario_c_locale
 scenario_search
 scenario_scrolling
 scenario_add_edit_delete

@@ -46,7 +46,9 @@ TEST(ChtWrap, BreaksAtBlanksAndPlusSigns) {
       {"one two three four", {"one two", "three four"}},
       {"7E0DBE:09+7E0DBF:09", {"7E0DBE:09+", "7E0DBF:09"}},
       {"ab+cd efghij", {"ab+cd", "efghij"}},               // the longer of the two breaks
-      {"7E00:01 + 7E01:02 + 7E02:03", {"7E00:01 +", "7E01:02 +", "7E02:03"}},
+      // Never between a "+" and a blank, where the line's end could not tell whether one was there.
+      {"7E00:01 + 7E01:02 + 7E02:03", {"7E00:01", "+ 7E01:02", "+ 7E02:03"}},
+      {"ab+ cd efghij", {"ab+ cd", "efghij"}},
       {"aaaa     bbbbbbbbb", {"aaaa", "bbbbbbbbb"}},         // the blanks at a break go
       {"ABCDEFGHIJKLMNO", {"ABCDEFGHIJ", "KLMNO"}},         // no boundary: cut hard
       {"Go: ABCDEFGHIJKLMNO", {"Go:", "ABCDEFGHIJ", "KLMNO"}},

@@ -300,6 +300,7 @@ TEST(ChtRoundTrip, EachFormComesBack) {
       {"a code alone", "cheat0_code = \"023-218-E6E\"\ncheat1_desc = \"\"\ncheat1_code = \"7E0DBE:09 + 7E0DBF:09\"\n"},
       {"a code that reads like an address text", "cheat0_desc = \"Odd\"\ncheat0_code = \"C8=3C 8-bit\"\n"},
       {"a split game", split},
+      {"a \"+\" at a line break", "cheat0_desc = \"" + std::string(60, 'A') + " Unlocks New Game+ mode\"\ncheat0_code = \"1\"\n"},
   };
   for (const auto& c : cases) {
     WriteBytes("form.cht", c.file);

@@ -73,9 +73,9 @@ TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
   const std::string newGame = "What the first run unlocked is still kept when it's replayed in New Game+ mode";
   const std::string codes = Repeated("7E0DBE09", 12);
   const std::vector<ChtCheat> cheats = {
-      {"Ammo", std::string(69, 'A') + "+ BB CC"},      // a "+" before a blank at the break
-      // A "+" before a blank at the break, and after it a line that would fit on the line of the
-      // "+" without the blank, were it not for the line after it.
+      {"Ammo", std::string(69, 'A') + "+ BB CC"},      // a "+" before a blank where the line is full
+      // A "+" and a blank where the line is full, and a short line after them: the line breaks
+      // before the word of the "+", whose line could not tell whether the blank was there.
       {newGame, codes},
       {"Max", std::string(71, 'M') + "+BB+" + std::string(80, 'C')},
       {"", std::string(200, 'F')},                       // cut twice for want of a boundary
@@ -85,8 +85,10 @@ TEST(ToolExportCht, CheatsComeBackAsTheyWereLaidOut) {
   };
   const ChtGame game = MakeChtGame("x", "", cheats);
   ASSERT_EQ(game.parts.size(), 1u);
-  ASSERT_EQ(game.parts.front().Codes.lines[2].Text(), newGame.substr(0, newGame.size() - 5));
-  ASSERT_EQ(game.parts.front().Codes.lines[3].Text(), "  mode:");
+  // The layout never breaks between a "+" and the blank after it.
+  ASSERT_EQ(game.parts.front().Codes.lines[0].Text(), "Ammo:");
+  ASSERT_EQ(game.parts.front().Codes.lines[2].Text(), newGame.substr(0, newGame.size() - 11));
+  ASSERT_EQ(game.parts.front().Codes.lines[3].Text(), "  Game+ mode:");
   ASSERT_EQ(game.parts.front().Codes.lines[4].Text(), "  " + codes.substr(0, 76));
   const std::vector<ChtCheat> back = CheatsOfGame(game.parts.front());
   ASSERT_EQ(back.size(), cheats.size());

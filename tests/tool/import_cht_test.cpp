@@ -200,15 +200,18 @@ TEST(ToolImportCht, ListsAndFilesThatCannotBeRead) {
   WriteCht("a/heretic.cht", {{"God", "quicken"}});
   ASSERT_EQ(::mkfifo("a/pipe.cht", 0600), 0);
   std::filesystem::create_directories("a/folder.cht");
+  std::filesystem::create_symlink("pipe.cht", "a/to-pipe.cht");
+  std::filesystem::create_symlink("heretic.cht", "a/to-heretic.cht");
   WriteBytes("list", std::string("a/quake.cht\r\na/pipe.cht\r\na/folder.cht\r\n/dev/null\r\na/mis\0sing.cht\r\n"
-                                 "a/missing.cht\r\n\r\na/heretic.cht\r\n", 98));
+                                 "a/missing.cht\r\n\r\na/to-pipe.cht\r\na/heretic.cht\r\na/to-heretic.cht\r\n", 131));
   const std::string told =
       "cheatfolio-tool: line 5 of \"list\" holds a NUL byte, which no file name can hold, and is skipped (-0 reads a "
       "list whose names end in NUL, as find -print0 writes it).\n"
       "cheatfolio-tool: \"a/pipe.cht\" is a FIFO, not a cheat file; it is not imported.\n"
       "cheatfolio-tool: \"a/folder.cht\" is a folder, not a cheat file; it is not imported.\n"
       "cheatfolio-tool: \"/dev/null\" is a device, not a cheat file; it is not imported.\n"
-      "cheatfolio-tool: \"a/missing.cht\" cannot be opened (No such file or directory); it is not imported.\n";
+      "cheatfolio-tool: \"a/missing.cht\" cannot be opened (No such file or directory); it is not imported.\n"
+      "cheatfolio-tool: \"a/to-pipe.cht\" is a FIFO, not a cheat file; it is not imported.\n";
   ToolRun run = RunTool({"import-cht", "--strict", "--files-from", "list"});
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, told + "cheatfolio-tool: nothing was imported, as --strict asks when a file is not imported.\n");
@@ -216,10 +219,11 @@ TEST(ToolImportCht, ListsAndFilesThatCannotBeRead) {
   run = RunTool({"import-cht", "--files-from", "-"}, ReadBytes("list"));
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, std::string(told).replace(told.find("\"list\""), 6, "\"standard input\"") +
-                         "Imported 2 games into \"Game.dat\".\n");
+                         "Imported 3 games into \"Game.dat\".\n");
   EXPECT_EQ(GamesIn(kGameFileName), (std::vector<Stored>{{"DOOM", "PC", ""},
                                                          {"HERETIC", "a", "God: quicken"},
-                                                         {"QUAKE", "a", "God: god"}}));
+                                                         {"QUAKE", "a", "God: god"},
+                                                         {"TO-HERETIC", "a", "God: quicken"}}));
   // A line longer than any path is quoted by its first 80 characters.
   run = RunTool({"import-cht", "--files-from", "-"}, std::string(100000, 'x') + ".cht\n");
   EXPECT_EQ(run.code, 1);
