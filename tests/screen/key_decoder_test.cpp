@@ -186,6 +186,9 @@ TEST(KeyDecoder, HoldsUnfinishedBytesUntilTheRestOrTheirWaitRunsOut) {
   // A complete key is given at once, without waiting for the timeout.
   EXPECT_EQ(Describe(decoder.Feed("\x1bOP")), Describe({Ext(59)}));
   EXPECT_EQ(Describe(decoder.Feed("\x1b" "a")), Describe({keys::kAltA}));
+  // The keyboard protocol's Esc needs no wait: a lone ESC waits a tenth of a second.
+  EXPECT_EQ(Describe(decoder.Feed("\x1b[27u")), Describe({keys::kEsc}));
+  EXPECT_FALSE(decoder.Waiting());
 
   // The wait runs out after a lone ESC: it is Esc, and what comes later is read afresh.
   EXPECT_TRUE(decoder.Feed("\x1b").empty());
