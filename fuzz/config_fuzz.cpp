@@ -57,7 +57,10 @@ void TestOneInput(std::string_view file) {
     // The PC's printer names and lp:NAME are print queues, never files.
     const bool queue = QueueOfPort(port).has_value();
     Check((destination.kind == PrinterDestination::Kind::kQueue) == queue, "a print queue exactly for its names");
-    Check(port.empty() || queue || !destination.path.empty(), "a named port leads somewhere");
+    Check(port.empty() || destination.kind == PrinterDestination::Kind::kQueue || !destination.path.empty(),
+          "a named port leads to a file or a print queue");
+    Check(destination.kind != PrinterDestination::Kind::kQueue || destination.path.empty(),
+          "a print queue is never opened as a file");
   } catch (const FileFailure& refused) {
     const bool nul = port.find('\0') != std::string::npos;
     Check(refused.Code() == (nul ? failure::kPathNotFound : failure::kAccessDenied),

@@ -43,7 +43,11 @@ class Latin1Locale {
   }
   ~Latin1Locale() { std::filesystem::remove_all(folder_); }
   bool Made() const { return made_; }
-  std::vector<std::string> Environment() const { return {"LOCPATH=" + folder_.string(), std::string("LC_ALL=") + kName}; }
+  // Leaks are not looked for in this run: under LOCPATH the C library's newlocale, which the
+  // print system's p11-kit calls as it is loaded, keeps its copy of the search path for ever.
+  std::vector<std::string> Environment() const {
+    return {"LOCPATH=" + folder_.string(), std::string("LC_ALL=") + kName, "LSAN_OPTIONS=detect_leaks=0"};
+  }
 
  private:
   static constexpr const char* kName = "fr_FR.ISO-8859-1";
