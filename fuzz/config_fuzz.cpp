@@ -2,7 +2,8 @@
 // a printout would go (nothing is printed).
 //
 // The port must be the file's first line, up to the first CR, LF or Ctrl-Z, cut to 80
-// characters; reading never fails on a file that is there. Choosing the destination may refuse
+// characters; reading never fails on a file that is there. The port names a print queue exactly
+// when QueueOfPort says so (nothing is sent to one here). Choosing the destination may refuse
 // the port only with code 3 (a NUL in the name) or 5 (the collection's own files, which the
 // folder holds). No message that names the port may carry a control byte to the terminal.
 #include <string>
@@ -53,6 +54,9 @@ void TestOneInput(std::string_view file) {
     Check((destination.kind == PrinterDestination::Kind::kStandardOutput) == port.empty(),
           "standard output exactly when no port is named");
     Check(destination.path.find('\0') == std::string::npos, "a path holds no NUL");
+    // The PC's printer names and lp:NAME are print queues, never files.
+    const bool queue = QueueOfPort(port).has_value();
+    Check((destination.kind == PrinterDestination::Kind::kQueue) == queue, "a print queue exactly for its names");
     Check(port.empty() || destination.kind == PrinterDestination::Kind::kQueue || !destination.path.empty(),
           "a named port leads to a file or a print queue");
     Check(destination.kind != PrinterDestination::Kind::kQueue || destination.path.empty(),

@@ -53,6 +53,8 @@ check "the package holds exactly the expected files" \
   equals "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)" \
   "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)"
 check "Depends from the shared-library scan" eval "dpkg-deb -f '$deb' Depends | grep -q 'libc6'"
+# Printing to the print system links libcups: the scan finds it.
+check "libcups2 among the Depends" eval "dpkg-deb -f '$deb' Depends | grep -q 'libcups2'"
 check "bash-completion is suggested" equals "$(dpkg-deb -f "$deb" Suggests)" "bash-completion"
 check "libasound2 is recommended, not a dependency" \
   eval "dpkg-deb -f '$deb' Recommends | grep -qx libasound2 && ! dpkg-deb -f '$deb' Depends | grep -q libasound"
