@@ -15,6 +15,8 @@
 //    insert goes, call by call, with its flushes and without them (where ext4 starts writing the
 //    unflushed file back inside the rename, which is why the unflushed times are also given less
 //    their rename);
+//  - the copy back over the old bytes of a full collection that has a second name (a hard link),
+//    against cp + fsync, and what the hash its mark records of the scratch file adds to it;
 //  - the peak memory of the real cheatfolio program, driven by keys in a pseudo-terminal,
 //    through an add, an edit (in place) and a delete, each in a run of its own, and through a run
 //    that only opens the list, for comparison.
@@ -40,6 +42,7 @@
 #include "bench_support.h"
 #include "db/record_file.h"
 #include "db/collection.h"
+#include "db/copy_mark.h"
 #include "db/system_calls.h"
 
 
@@ -458,6 +461,47 @@ void ReportRewrites(const std::string& parent, int games) {
 }
 
 
+// The copy back over the collection's own bytes, the way a collection with a second name (a hard
+// link) is changed, durable: the insert and the removal of a middle game against cp + fsync, and
+// the hash that its mark records of the flushed scratch file, timed alone over a file of the same
+// size, for what it adds to the copy back.
+void ReportCopyBack(const std::string& parent, int games) {
+  const WorkFolder folder(parent, "cheatfolio-copy-back-bench");
+  BenchCollection c(folder.Path(), games);
+  std::filesystem::create_hard_link(c.gameDat, c.folder + "/second-name.dat");
+  TimeInsert(c);
+  TimeRemove(c);
+  const std::string copy = c.folder + "/copy.dat";
+  const auto bytes = static_cast<std::int64_t>(games) * static_cast<std::int64_t>(kRecordSize);
+  std::vector<double> copyFlush, copyBack, hash;
+  for (int round = 0; round < kRounds; ++round) {
+    Settle(c.folder);
+    copyFlush.push_back(Seconds([&] {
+      Copy(c.gameDat, copy);
+      FlushFile(copy);
+    }));
+    std::remove(copy.c_str());
+    Settle(c.folder);
+    copyBack.push_back(TimeInsert(c));
+    Settle(c.folder);
+    copyBack.push_back(TimeRemove(c));
+    const int fd = ::open(c.gameDat.c_str(), O_RDONLY | O_CLOEXEC);
+    Settle(c.folder);
+    hash.push_back(Seconds([&] { HashOfFile(fd, bytes, c.gameDat); }));
+    ::close(fd);
+  }
+  const double base = Median(copyFlush);
+  const double back = Median(copyBack);
+  const double hashed = Median(hash);
+  const double adds = hashed / (back - hashed);
+  std::printf("\n%d games with a second name (a hard link): the copy back in place, %d rounds, medians:\n", games,
+              kRounds);
+  std::printf("  %-30s %7.1f ms\n", "cp, then fsync of the copy", base * 1e3);
+  std::printf("  %-30s %7.1f ms %6.2f x cp + fsync\n", "insert or removal, durable", back * 1e3, back / base);
+  std::printf("  %-30s %7.1f ms %6.2f x cp + fsync; it adds %.2f to the copy back without it (goal <= 0.25: %s)\n",
+              "the mark's hash of the scratch", hashed * 1e3, hashed / base, adds, adds <= 0.25 ? "met" : "MISSED");
+}
+
 // ---- peak memory of the real program ------------------------------------------------------------
 
 // Keys as an xterm sends them. Alt comes as an Esc prefix.
@@ -583,6 +627,7 @@ int Run(int argc, char** argv) {
               "folder, warm cache, and that copy followed by an fsync of NEW in this process\n",
               parent.c_str());
   ReportRewrites(parent, kFullCollection);
+  ReportCopyBack(parent, kFullCollection);
   ReportRewrites(parent, kSmallCollection);
   ReportMemory(parent, binary);
   return 0;

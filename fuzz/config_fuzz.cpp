@@ -53,7 +53,10 @@ void TestOneInput(std::string_view file) {
     Check((destination.kind == PrinterDestination::Kind::kStandardOutput) == port.empty(),
           "standard output exactly when no port is named");
     Check(destination.path.find('\0') == std::string::npos, "a path holds no NUL");
-    Check(port.empty() || !destination.path.empty(), "a named port leads somewhere");
+    Check(port.empty() || destination.kind == PrinterDestination::Kind::kQueue || !destination.path.empty(),
+          "a named port leads to a file or a print queue");
+    Check(destination.kind != PrinterDestination::Kind::kQueue || destination.path.empty(),
+          "a print queue is never opened as a file");
   } catch (const FileFailure& refused) {
     const bool nul = port.find('\0') != std::string::npos;
     Check(refused.Code() == (nul ? failure::kPathNotFound : failure::kAccessDenied),

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/program_state.h"
 #include "app/failure_ending.h"
@@ -28,7 +30,10 @@ int main(int argc, char** argv) {
     return *code;
   }
   cheatfolio::MachineSpeaker speaker;
-  return cheatfolio::RunInRealTerminal("cheatfolio", speaker, [](cheatfolio::Console& console) {
+  // What the opening of the collection left alone (a mark of another user), told on standard
+  // error once the terminal is given back.
+  std::vector<std::string> notices;
+  const int code = cheatfolio::RunInRealTerminal("cheatfolio", speaker, [&notices](cheatfolio::Console& console) {
     // Printouts with no printer port go to standard output: onto the screen when that is the
     // terminal itself, so the display stays whole, or to wherever it was redirected.
     std::unique_ptr<cheatfolio::StandardOutput> output;
@@ -38,6 +43,14 @@ int main(int argc, char** argv) {
       output = std::make_unique<cheatfolio::DescriptorOutput>();
     }
     cheatfolio::ProgramState state(console, *output);
+    // However the run ends, a failure included.
+    struct KeepNotices {
+      cheatfolio::ProgramState& state;
+      std::vector<std::string>& notices;
+      ~KeepNotices() { notices = state.collection.TakeNotices(); }
+    } keep{state, notices};
     return cheatfolio::RunCheatfolio(state);
   }, cheatfolio::ExplainCheatfolioEnd);
+  for (const std::string& notice : notices) std::cerr << "cheatfolio: " << notice << '\n';
+  return code;
 }

@@ -16,7 +16,7 @@ void BackgroundNameIndex::Start(const std::string& path, const std::string& name
   try {
     thread_ = StartHelperThread([this, path, name] {
       try {
-        Descriptor file(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+        Descriptor file(Sys().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
         struct stat info {};
         if (file.Get() < 0 || Sys().fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
         index_.Build(file.Get(), info, name, &stop_);

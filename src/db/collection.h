@@ -59,6 +59,7 @@ class Collection {
   // What the opening has to tell that is no failure: a mark of another user left alone, the marks
   // that kClearMarks took away. One sentence each.
   const std::vector<std::string>& Notices() const { return notices_; }
+  std::vector<std::string> TakeNotices() noexcept { return std::move(notices_); }
   // The scratch file the caller bound ("Deter.pee") may belong to the owner of the collection's
   // real file as well as to the user running (CreateRecordFile): every change does this itself.
   void AdoptScratch(RecordFile& scratchFile) const;

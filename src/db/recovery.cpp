@@ -45,12 +45,15 @@ std::string HowToClear(const RecoveryPlace& place) {
          QuotedName(place.scratchName);
 }
 
+// Only a file named as a scratch file is: a mark's other paths are named nowhere, read by nothing.
+bool NamedScratchMayBeRead(const std::string& path) { return ::strcasecmp(BaseName(path).c_str(), kScratchFileName) == 0; }
+
 // Rule of every mark that proves nothing: nothing is written, and the run ends, since the
 // collection may be half copied. `found` says what was found; the change may be in this run's
 // scratch file or in the one the mark names.
 [[noreturn]] void LeaveMarkAlone(const RecoveryPlace& place, const std::string& found, const std::string& named = "") {
   std::string where = QuotedName(place.scratchName);
-  const bool two = !named.empty() && named != place.scratchPath;
+  const bool two = !named.empty() && named != place.scratchPath && NamedScratchMayBeRead(named);
   if (two) where += " or in " + QuotedName(named);
   RefuseFile(failure::kDamagedFile, place.name, FileOp::kRead, "use",
              found + "; nothing was written, and " + QuotedName(place.name) +
@@ -133,8 +136,6 @@ int OpenProving(const std::string& path, const CopyMark& mark, const RecoveryPla
   if (mark.version >= 2 && HashOfFile(in.Get(), mark.ScratchBytes(), path) != mark.hash) return -1;
   return in.Release();
 }
-
-bool NamedScratchMayBeRead(const std::string& path) { return ::strcasecmp(BaseName(path).c_str(), kScratchFileName) == 0; }
 
 // What a one-record copy writes must be a record the collection holds.
 bool FitsTheCollection(const CopyMark& mark, const RecoveryPlace& place) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <source_location>
 #include <utility>
 
 #include "db/break_check.h"
@@ -106,18 +107,25 @@ class PrintSystem {
   }
 
   // A request that failed: the break, a wait run out, or `why` with the code of the answer.
-  [[noreturn]] void Fail(const std::string& why, int code) {
+  // The failure's location is the caller's.
+  [[noreturn]] void Fail(const std::string& why, int code,
+                         std::source_location where = std::source_location::current()) {
     TakeBreak();
     if (timedOut_) {
-      Stop(failure::kNotReady, "the print system at " + EscapedName(ServerName()) + " did not answer within " +
-                                   std::to_string(kPrintSystemWaitSeconds) + " seconds");
+      Stop(failure::kNotReady,
+           "the print system at " + EscapedName(ServerName()) + " did not answer within " +
+               std::to_string(kPrintSystemWaitSeconds) + " seconds",
+           where);
     }
-    Stop(code, why);
+    Stop(code, why, where);
   }
-  [[noreturn]] void Fail(const std::string& why) { Fail(why + ": " + LastError(), CodeOf(cupsLastError())); }
+  [[noreturn]] void Fail(const std::string& why, std::source_location where = std::source_location::current()) {
+    Fail(why + ": " + LastError(), CodeOf(cupsLastError()), where);
+  }
 
-  [[noreturn]] void Stop(int code, const std::string& why) {
-    StopWithReason(code, subject_, FileOp::kWrite, action_, why);
+  [[noreturn]] void Stop(int code, const std::string& why,
+                         std::source_location where = std::source_location::current()) {
+    StopWithReason(code, subject_, FileOp::kWrite, action_, why, where);
   }
 
   // Cancels `job` on the way out of a failure, when the connection is still there; a break no
@@ -165,9 +173,10 @@ class PrintSystem {
     httpAddrFreeList(addresses);
   }
 
-  [[noreturn]] void NotAnswering(const std::string& when) {
+  [[noreturn]] void NotAnswering(const std::string& when,
+                                 std::source_location where = std::source_location::current()) {
     StopWithReason(failure::kNotReady, subject_, FileOp::kOpen, action_,
-                   "no print system answers at " + EscapedName(ServerName()) + when + unreachable_);
+                   "no print system answers at " + EscapedName(ServerName()) + when + unreachable_, where);
   }
 
   // Called by the client library after each slice of a wait without an answer: 1 waits on.
@@ -247,21 +256,21 @@ bool HasQueue(PrintSystem& system, const std::string& name) {
   system.Fail("the print system could not look for the queue");
 }
 
+std::string NoQueue(const std::string& name) {
+  return "the print system at " + EscapedName(ServerName()) + " has no queue \"" + EscapedName(name) + "\"" +
+         kQueuesListed;
+}
+
 void FindDestination(PrintSystem& system, const PrintQueue& queue, Destination& found) {
-  const std::string server = EscapedName(ServerName());
-  if (!queue.IsDefault() && !HasQueue(system, queue.name)) {
-    system.Stop(failure::kFileNotFound, "the print system at " + server + " has no queue \"" +
-                                            EscapedName(queue.name) + "\"" + kQueuesListed);
-  }
+  if (!queue.IsDefault() && !HasQueue(system, queue.name)) system.Stop(failure::kFileNotFound, NoQueue(queue.name));
   system.Begin();
   found.dest = cupsGetNamedDest(system.Http(), queue.IsDefault() ? nullptr : queue.name.c_str(),
                                 queue.instance.empty() ? nullptr : queue.instance.c_str());
   system.TakeBreak();
   if (found.dest != nullptr) return;
+  // Not found: no default, or a queue that went since it was asked for.
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-    system.Fail(queue.IsDefault() ? NoDefault() : "the print system at " + server + " has no queue \"" +
-                                                      EscapedName(queue.name) + "\"" + kQueuesListed,
-                failure::kFileNotFound);
+    system.Fail(queue.IsDefault() ? NoDefault() : NoQueue(queue.name), failure::kFileNotFound);
   }
   system.Fail("the print system could not look for the queue");
 }

@@ -132,6 +132,7 @@ RealTerminal::~RealTerminal() {
 void RealTerminal::Restore() {
   if (restored_) return;
   restored_ = true;
+  AwaitLastReply();
   // A stop in the middle could take the terminal again behind the giving back.
   const SignalsHeldBack jobControl(SignalsHeldBack::Kind::kJobControl);
   GiveBack();
@@ -182,13 +183,44 @@ void RealTerminal::EndOutsideWait(bool ending) {
   if (!ending) PushKeysAsWanted();
 }
 
-void RealTerminal::TakeReplies() {
+void RealTerminal::NoteReplies() {
   for (const TerminalReply reply : decoder_.TakeReplies()) {
-    if (keyProtocol_ != KeyProtocol::kAsked) continue;
     // The flags' answer comes before that to the device attributes, which ends the asking.
-    keyProtocol_ = reply == TerminalReply::kKeyboardFlags ? KeyProtocol::kSpoken : KeyProtocol::kNotSpoken;
+    if (reply == TerminalReply::kDeviceAttributes) {
+      if (keyProtocol_ == KeyProtocol::kAsked) keyProtocol_ = KeyProtocol::kNotSpoken;
+      attributesAwaited_ = false;
+    } else if (keyProtocol_ == KeyProtocol::kAsked && attributesAwaited_) {
+      keyProtocol_ = KeyProtocol::kSpoken;
+    }
   }
+}
+
+void RealTerminal::TakeReplies() {
+  NoteReplies();
   PushKeysAsWanted();
+}
+
+// The answer to the device attributes, when it has not come by the end (a program that ends
+// before its first key), would land in the shell's input as letters: it is waited for a moment
+// and swallowed, with whatever came before it.
+void RealTerminal::AwaitLastReply() {
+  constexpr auto kLastReplyWait = std::chrono::milliseconds(250);
+  const auto deadline = std::chrono::steady_clock::now() + kLastReplyWait;
+  NoteReplies();
+  while (attributesAwaited_) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return;
+    pollfd watched{fd_, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    std::array<char, 256> buffer{};
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n <= 0) return;
+    decoder_.Feed({buffer.data(), static_cast<std::size_t>(n)});  // the program reads no more keys
+    NoteReplies();
+  }
 }
 
 void RealTerminal::PushKeysAsWanted() {

@@ -51,8 +51,10 @@ class RealTerminal : public Terminal {
   void ReadAvailable();
   void Queue(const std::vector<KeyEvent>& keys, bool behindNotice);
   int QuietMilliseconds() const;  // since the last byte came
-  // What the terminal answered to the questions asked at start.
+  // What the terminal answered to the questions asked at start: noted, and acted on.
+  void NoteReplies();
   void TakeReplies();
+  void AwaitLastReply();
   // Pushes the keyboard protocol onto the terminal, or pops it, as the program now wants it.
   void PushKeysAsWanted();
 
@@ -69,6 +71,7 @@ class RealTerminal : public Terminal {
   // Whether the terminal speaks the keyboard protocol: asked at start, and known once it answers.
   enum class KeyProtocol { kAsked, kSpoken, kNotSpoken };
   KeyProtocol keyProtocol_ = KeyProtocol::kAsked;
+  bool attributesAwaited_ = true;  // the last answer has not come yet
   int outsideWaits_ = 0;  // nested
   bool restored_ = false;
 };

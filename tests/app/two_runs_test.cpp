@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/startup.h"
@@ -78,6 +79,17 @@ std::set<std::string> FolderEntries() {
   return ::testing::AssertionSuccess();
 }
 
+// Of two runs started at one moment, the one that ends (refused) and the one that goes on; none
+// when neither ends within ten seconds.
+std::pair<PtyProcess*, PtyProcess*> TheRefusedOne(PtyProcess& first, PtyProcess& second) {
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (first.Ended()) return {&first, &second};
+    if (second.Ended()) return {&second, &first};
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {nullptr, nullptr};
+}
+
 TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
   ScratchFolder folder;
   std::vector<GameRecord> games = testing::NamedGames({kNames.begin(), kNames.end()});
@@ -91,19 +103,7 @@ TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
     PtyProcess first(kProgram, folder.Path(), &gate);
     PtyProcess second(kProgram, folder.Path(), &gate);
     gate.Open();
-    PtyProcess* refused = nullptr;
-    PtyProcess* running = nullptr;
-    for (int wait = 0; wait < 1000 && refused == nullptr; ++wait) {
-      if (first.Ended()) {
-        refused = &first;
-        running = &second;
-      } else if (second.Ended()) {
-        refused = &second;
-        running = &first;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
+    auto [refused, running] = TheRefusedOne(first, second);
     ASSERT_NE(nullptr, refused) << "neither run was refused";
     EXPECT_EQ(5, refused->WaitForEnd());
     EXPECT_EQ(refusal + "\r\n", refused->StandardOutput());
@@ -119,6 +119,47 @@ TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
     for (const GameRecord& game : games) expected.append(reinterpret_cast<const char*>(&game), sizeof game);
     ASSERT_EQ(expected, ReadBytes(kGameFileName));
     ASSERT_EQ((std::set<std::string>{kConfigFileName, kGameFileName}), FolderEntries());
+  }
+}
+
+// The same with one collection under two names (a hard link) in two folders, a run started in
+// each: the lock on the real file keeps them apart as the folder's lock keeps two runs in one
+// folder apart, and the change reaches both names.
+TEST(TwoRuns, HardLinksInTwoFoldersShareOneLockRoundAfterRound) {
+  ScratchFolder folder;
+  constexpr std::array kMore = {"NEMESIS", "OUTRUN", "PAPERBOY"};
+  std::vector<std::string> names(kNames.begin(), kNames.end());
+  names.insert(names.end(), kMore.begin(), kMore.end());
+  std::vector<GameRecord> games = testing::NamedGames(names);
+  for (const char* name : {"A", "H"}) {
+    std::filesystem::create_directories(name);
+    testing::WriteBytes(std::string(name) + "/" + kConfigFileName, "printout.txt\r\n");
+  }
+  testing::WriteGameFile("A/Game.dat", games);
+  std::filesystem::create_hard_link("A/Game.dat", "H/Game.dat");
+  constexpr int kLinkedRounds = 15;
+  ASSERT_EQ(static_cast<std::size_t>(kLinkedRounds) + 1, names.size());
+  for (int round = 1; round <= kLinkedRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    StartGate gate;
+    PtyProcess inA(kProgram, folder.Path() + "/A", &gate);
+    PtyProcess inH(kProgram, folder.Path() + "/H", &gate);
+    gate.Open();
+    auto [refused, running] = TheRefusedOne(inA, inH);
+    ASSERT_NE(nullptr, refused) << "neither run was refused";
+    EXPECT_EQ(5, refused->WaitForEnd());
+    EXPECT_EQ(0u, refused->StandardOutput().rfind("Runtime error 005 at ", 0)) << refused->StandardOutput();
+    EXPECT_EQ(refused->StandardOutput() + "cheatfolio: another cheatfolio is using this collection.\n",
+              refused->StandardError());
+    ASSERT_FALSE(running->Ended()) << "both runs ended";
+    const auto index = static_cast<std::size_t>(round);
+    ASSERT_TRUE(DeleteFirstGame(*running, names[index - 1], names[index]));
+    EXPECT_EQ(0, running->WaitForEnd()) << running->StandardError();
+    games.erase(games.begin());
+    std::string expected;
+    for (const GameRecord& game : games) expected.append(reinterpret_cast<const char*>(&game), sizeof game);
+    ASSERT_EQ(expected, ReadBytes("A/Game.dat"));
+    ASSERT_EQ(expected, ReadBytes("H/Game.dat"));
   }
 }
 

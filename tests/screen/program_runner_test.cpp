@@ -148,6 +148,82 @@ TEST(ProgramRunner, TheKeyboardProtocolIsPushedAtStartAndPoppedOnEveryWayOut) {
   }
 }
 
+// Makes the calling process's group the terminal's foreground, as a shell does for a job, and
+// for itself once the job has ended (SIGTTOU would stop it, outside the foreground).
+void BecomeForeground(int terminal) {
+  std::signal(SIGTTOU, SIG_IGN);
+  ::tcsetpgrp(terminal, ::getpgrp());
+  std::signal(SIGTTOU, SIG_DFL);
+}
+
+// A program that ends before its first key has not read the terminal's answer to the start's
+// questions yet: it waits for it a moment and swallows it, so that no letters of it land in the
+// shell's input.
+TEST(ProgramRunner, AnAnswerStillOnItsWayAtTheEndIsSwallowedNotLeftToTheShell) {
+  const winsize size{25, 80, 0, 0};
+  int master = -1, terminal = -1;
+  ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, &size), 0);
+  int written[2], report[2];
+  ASSERT_EQ(::pipe(written), 0);
+  ASSERT_EQ(::pipe(report), 0);
+  // A stand-in for the shell: it holds the terminal, runs the program in the foreground, and once
+  // the program has ended and the answer has been written, says how many bytes wait in its input.
+  const pid_t shell = ::fork();
+  if (shell == 0) {
+    ::setsid();
+    ::ioctl(terminal, TIOCSCTTY, 0);
+    const pid_t program = ::fork();
+    if (program == 0) {
+      ::setpgid(0, 0);
+      BecomeForeground(terminal);
+      ::setenv("TERM", "xterm", 1);
+      ::_exit(testing::RunAsMainDoes([](Console&) { return 3; }, ExplainFileFailures));
+    }
+    ::setpgid(program, program);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    char byte;
+    [[maybe_unused]] ssize_t n = ::read(written[0], &byte, 1);
+    // The terminal back in the shell's hands, read as its line editor does, not a line at a time.
+    BecomeForeground(terminal);
+    termios raw{};
+    ::tcgetattr(terminal, &raw);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    // The pseudo-terminal passes what was written on a moment later.
+    pollfd pending{terminal, POLLIN, 0};
+    char input[256];
+    const ssize_t got = ::poll(&pending, 1, 300) == 1 ? ::read(terminal, input, sizeof input) : 0;
+    const int left = got > 0 ? static_cast<int>(got) : 0;
+    const int results[2] = {WEXITSTATUS(status), left};
+    n = ::write(report[1], results, sizeof results);
+    ::_exit(0);
+  }
+  ::close(written[0]);
+  ::close(report[1]);
+  std::string shown;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shown.find(testing::kAskKeyboardProtocol) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd watched{master, POLLIN, 0};
+    if (::poll(&watched, 1, 50) == 1) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) shown.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  // A slow link: the answer comes a moment after the question.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string_view answer = testing::kDeviceAttributesAnswer;
+  EXPECT_EQ(::write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+  EXPECT_EQ(::write(written[1], "!", 1), 1);
+  int results[2] = {-1, -1};
+  EXPECT_EQ(::read(report[0], results, sizeof results), static_cast<ssize_t>(sizeof results));
+  ::waitpid(shell, nullptr, 0);
+  EXPECT_EQ(results[0], 3);
+  EXPECT_EQ(results[1], 0) << "bytes of the answer left for the shell";
+  for (const int fd : {master, terminal, written[1], report[0]}) ::close(fd);
+}
+
 TEST(ProgramRunner, TextLeftOnScreenKeepsRowsUpToTheLastWithText) {
   ScreenImage screen;
   auto put = [&](int column, int row, std::string_view text) {
@@ -522,9 +598,7 @@ JobRun RunAsJob(unsigned short columns, unsigned short rows, const std::function
     const pid_t program = ::fork();
     if (program == 0) {
       ::setpgid(0, 0);
-      std::signal(SIGTTOU, SIG_IGN);
-      ::tcsetpgrp(STDIN_FILENO, ::getpid());
-      std::signal(SIGTTOU, SIG_DFL);
+      BecomeForeground(STDIN_FILENO);
       ::close(report[1]);
       tellTheTest = told[1];
       ::setenv("TERM", "xterm", 1);

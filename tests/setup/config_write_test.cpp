@@ -231,6 +231,17 @@ TEST(ConfigWrite, WhereNoNewFileCanTakeItsPlaceTheConfigurationIsWrittenInPlace)
   }
 }
 
+// A CONFIG.GAM that is a symbolic link leading nowhere is written through: the file it names is
+// made, and the link stays.
+TEST(ConfigWrite, ALinkThatLeadsNowhereIsWrittenThrough) {
+  ScratchFolder folder;
+  std::filesystem::create_directories("real");
+  std::filesystem::create_symlink("real/CONFIG.GAM", "CONFIG.GAM");
+  EXPECT_EQ(0, testing::FailureCode([] { RunSetup("LPT1"); }));
+  EXPECT_TRUE(std::filesystem::is_symlink("CONFIG.GAM"));
+  EXPECT_EQ(kNew, ReadBytes("real/CONFIG.GAM"));
+}
+
 // A file left beside the configuration by a run killed half-way is removed by the next run,
 // whichever key that one is answered with.
 TEST(ConfigWrite, ALeftoverOfAKilledRunIsRemovedByTheNext) {

@@ -58,11 +58,10 @@ PtyRun RunInPty(const std::function<int(Console&)>& body, const EndExplainer& ex
   ::close(err[1]);
   PtyRun run;
   ReadTerminal(master, run.terminal, kTakeOver, Clock::now() + kPatience);
-  if (script.keyboardProtocol) {
-    ReadTerminal(master, run.terminal, kAskKeyboardProtocol, Clock::now() + kPatience);
-    EXPECT_EQ(::write(master, kKeyboardProtocolAnswer.data(), kKeyboardProtocolAnswer.size()),
-              static_cast<ssize_t>(kKeyboardProtocolAnswer.size()));
-  }
+  // The terminal answers what it is asked, as every terminal does the device attributes.
+  ReadTerminal(master, run.terminal, kAskKeyboardProtocol, Clock::now() + kPatience);
+  const std::string_view answer = script.keyboardProtocol ? kKeyboardProtocolAnswer : kDeviceAttributesAnswer;
+  EXPECT_EQ(::write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   ReadTerminal(master, run.terminal, "\x1b[?25", Clock::now() + kPatience);  // the first frame ends with the cursor
   if (script.keyboardProtocol) ReadTerminal(master, run.terminal, kPushKeyboardProtocol, Clock::now() + kPatience);
   if (script.beforeKeys) script.beforeKeys(name);

@@ -35,13 +35,16 @@ struct PtyScript {
   // Runs in the parent before the keys, with the name of the child's terminal (/dev/pts/N).
   std::function<void(const std::string&)> beforeKeys;
   // The terminal answers the questions of the start as one that speaks the keyboard protocol
-  // (kitty's) would, and the keys are typed once the program has pushed it.
+  // (kitty's) would, and the keys are typed once the program has pushed it; otherwise it
+  // answers as xterm does.
   bool keyboardProtocol = false;
 };
 
 // What a terminal that speaks the keyboard protocol answers to the start's questions: its flags
 // (none pushed yet), then its device attributes.
 inline constexpr std::string_view kKeyboardProtocolAnswer = "\x1b[?0u\x1b[?62;22c";
+// What every other terminal answers: only its device attributes (xterm's).
+inline constexpr std::string_view kDeviceAttributesAnswer = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 inline constexpr std::string_view kAskKeyboardProtocol = "\x1b[?u\x1b[c";
 inline constexpr std::string_view kPushKeyboardProtocol = "\x1b[>1u";
 inline constexpr std::string_view kPopKeyboardProtocol = "\x1b[<u";

@@ -216,6 +216,18 @@ void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool b
 
 bool HasCopyMark(const std::string& path) { return ::getxattr(path.c_str(), kCopyMarkAttribute, nullptr, 0) >= 0; }
 
+std::string WithLength(const std::string& path) { return std::to_string(path.size()) + ":" + path; }
+
+std::map<std::string, std::string> FilesBelow() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    const std::string path = entry.path().string();
+    files[path] = ReadBytes(path) + (HasCopyMark(path) ? "+mark" : "");
+  }
+  return files;
+}
+
 Ending EndingOf(const std::function<void()>& operation) {
   try {
     operation();

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <sys/types.h>
+
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +95,15 @@ void LeaveAMarkedCopy(const std::string& torn, const std::string& copied, bool b
 std::string MarkFor(const std::string& copied, bool beside);
 // Whether the file carries the mark of a copy under way.
 bool HasCopyMark(const std::string& path);
+
+// Not a user of this machine: the owner of what "another user" leaves in a shared folder (the
+// tests that make such files run as root).
+inline constexpr uid_t kAnotherUser = 54321;
+// A path as a mark writes it: its length, a colon, the path.
+std::string WithLength(const std::string& path);
+// Every regular file below the current folder, with its bytes and "+mark" where it carries the
+// mark of a copy: what a test compares before and after a run.
+std::map<std::string, std::string> FilesBelow();
 
 // How an operation ended: the failure code and line ("Runtime error 101 at 1A2B:0042."), or 0
 // and "" when it succeeded.

@@ -15,35 +15,7 @@ namespace {
 
 using testing::ToolRun;
 
-// Runs the binary with `args`, standard input empty; waits for the child by its pid.
-ToolRun RunBinary(const std::vector<std::string>& args) {
-  int out[2];
-  int err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(STDIN_FILENO);
-    std::vector<char*> argv = {const_cast<char*>(CHEATFOLIO_TOOL)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(CHEATFOLIO_TOOL, argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  ToolRun run;
-  run.out = testing::Drain(out[0]);
-  run.err = testing::Drain(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+ToolRun RunBinary(const std::vector<std::string>& args) { return testing::RunToolProgram(args); }
 
 TEST(ToolCommandLine, Help) {
   const ToolRun help = RunBinary({"--help"});

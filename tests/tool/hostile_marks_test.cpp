@@ -1,7 +1,7 @@
 // Marks of an unfinished copy that no run of this collection made: planted by another user in a
 // shared folder, carried by a copy of someone else's collection, or forged. Each is put before
-// every program that opens a collection (cheatfolio on the headless console, and each command
-// of the tool) and none may write a byte outside the collection: every other file keeps its
+// every program that opens a collection (the built cheatfolio on a pseudo-terminal, and each
+// command of the built tool) and none may write a byte outside the collection: every other file keeps its
 // bytes, and the collection is as it was. A mark the run cannot prove refuses the collection
 // with a sentence that names the clear-mark command; a mark file of another user is left alone
 // and said so, and the run does its work.
@@ -10,6 +10,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,9 +19,9 @@
 #include <vector>
 
 #include "db/copy_mark.h"
-#include "screen/pc_keys.h"
 #include "support/fixtures.h"
-#include "support/headless_run.h"
+#include "support/pty_process.h"
+#include "support/rewrite_checks.h"
 #include "tool/tool_run.h"
 
 namespace cheatfolio {
@@ -28,15 +29,13 @@ namespace {
 
 using testing::ReadBytes;
 using testing::RunTool;
+using testing::WithLength;
 using testing::WriteBytes;
-
-// Not a user of this machine: the owner of what "another user" leaves in a shared folder.
-constexpr uid_t kAnotherUser = 54321;
+using testing::kAnotherUser;
 
 const std::string kGames = testing::CollectionBytes(testing::NamedGames({"ALPHA", "PONG", "ZORK"}));
 
 std::string Absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
-std::string WithLength(const std::string& path) { return std::to_string(path.size()) + ":" + path; }
 
 // A mark of version 1.1.0, which named the file to write.
 std::string OldMark(const std::string& kind, const std::string& from, const std::string& into) {
@@ -46,15 +45,6 @@ std::string OldMark(const std::string& kind, const std::string& from, const std:
 std::string Mark(const std::string& kind, const std::string& from, const std::string& inodeLine = "") {
   return "cheatfolio copy 2\n" + kind + "\nhash 0123456789abcdeffedcba9876543210\n" + inodeLine + "from " +
          WithLength(from) + "\n";
-}
-
-// Every regular file below the current folder, with its bytes.
-std::map<std::string, std::string> Files() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-    if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path().string()] = ReadBytes(entry.path().string());
-  }
-  return files;
 }
 
 void SetMarkAttribute(const std::string& path, const std::string& text) {
@@ -68,6 +58,7 @@ void MakeFolders() {
   std::filesystem::create_directories("home");
   WriteBytes("c/Game.dat", kGames);
   WriteBytes("c/CONFIG.GAM", "printout.txt\r\n");
+  WriteBytes("empty.json", "[]");
   WriteBytes("home/.bashrc", "the victim's own shell start-up\n");
   WriteBytes("home/Deter.pee", std::string(4266, 'X'));
   WriteBytes("home/secret", "a secret of mode 600\n");
@@ -149,19 +140,11 @@ std::vector<Case> Cases() {
   };
 }
 
-// cheatfolio in the collection's folder: the title's key, then Esc.
-testing::RunEnding RunCheatfolioIn(const std::string& folder) {
-  const std::filesystem::path back = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  const testing::RunEnding ending = testing::RunCheatfolioWith({keys::kEsc});
-  std::filesystem::current_path(back);
-  return ending;
-}
 
 TEST(HostileMarks, NoMarkWritesOutsideTheCollection) {
   const std::vector<std::vector<std::string>> commands = {
       {"check", "c/Game.dat"}, {"export", "c/Game.dat"}, {"find", "nothing", "c/Game.dat"},
-      {"print", "PONG", "c/Game.dat"}, {"import", "--merge", "-", "c/Game.dat"}};
+      {"print", "PONG", "c/Game.dat"}, {"import", "--merge", "empty.json", "c/Game.dat"}};
   const std::size_t cases = Cases().size();
   for (std::size_t i = 0; i < cases; ++i) {
     for (std::size_t run = 0; run <= commands.size(); ++run) {
@@ -174,10 +157,10 @@ TEST(HostileMarks, NoMarkWritesOutsideTheCollection) {
         continue;
       }
       c.plant();
-      const auto before = Files();
+      const auto before = testing::FilesBelow();
       const bool refused = c.outcome == Outcome::kRefused;
       if (run < commands.size()) {
-        const testing::ToolRun ran = RunTool(commands[run], "[]");
+        const testing::ToolRun ran = testing::RunToolProgram(commands[run]);
         const int success = commands[run][0] == "find" ? 1 : 0;
         EXPECT_EQ(refused ? 3 : success, ran.code) << ran.err;
         if (refused) {
@@ -189,10 +172,26 @@ TEST(HostileMarks, NoMarkWritesOutsideTheCollection) {
               << ran.err;
         }
       } else {
-        const testing::RunEnding ended = RunCheatfolioIn("c");
-        EXPECT_EQ(refused ? 100 : 0, ended.code) << ended.sentence;
+        testing::PtyProcess program(CHEATFOLIO_PROGRAM, folder.Path() + "/c");
+        if (!refused) {
+          EXPECT_TRUE(program.WaitForText("v1.0"));
+          program.Type("x");
+          EXPECT_TRUE(program.WaitForText("PONG"));
+          program.ReadFor(std::chrono::milliseconds(200));
+          program.Type("\x1b");
+        }
+        EXPECT_EQ(refused ? 100 : 0, program.WaitForEnd()) << program.StandardError();
+        if (refused) {
+          EXPECT_NE(std::string::npos, program.StandardError().find("clear the mark with cheatfolio-tool clear-mark "
+                                                                    "\"Game.dat\""))
+              << program.StandardError();
+        } else {
+          EXPECT_EQ("cheatfolio: left \"Deter.pee.copy\" alone: it belongs to another user, uid 54321, so it is no "
+                    "mark of this collection.\n",
+                    program.StandardError());
+        }
       }
-      auto after = Files();
+      auto after = testing::FilesBelow();
       // cheatfolio and a change remove their own, empty scratch file at the end; nothing else
       // goes.
       if (!before.contains("./c/Deter.pee")) after.erase("./c/Deter.pee");

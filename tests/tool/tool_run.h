@@ -28,6 +28,10 @@ inline ToolRun RunTool(const std::vector<std::string>& args, const std::string& 
   return run;
 }
 
+// Runs the built cheatfolio-tool with `args` in the current folder, standard input empty, and
+// waits for the child by its pid. Safe to call from several threads at once.
+ToolRun RunToolProgram(const std::vector<std::string>& args);
+
 // The names of the entries of the current folder, sorted.
 std::vector<std::string> FolderEntries();
 
