@@ -29,6 +29,7 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_
   -DCHEATFOLIO_FUZZ=ON -DCHEATFOLIO_TESTS=OFF -DCHEATFOLIO_WERROR=ON >/dev/null
 cmake --build build/fuzz
 ctest --test-dir build/fuzz --output-on-failure -j 4
-# The Debian package, built from a copy of the checkout with the tests left out (they ran above),
-# its contents listed, its programs run from the unpacked tree, and lintian.
+# The Debian package, source and binary, built from a copy of the checkout running only its
+# terminal tests (the rest ran above), its contents checked, its autopkgtest run against the
+# unpacked package (never installed here), and lintian.
 tests/package/run.sh .

@@ -73,7 +73,7 @@ fi
 tm() { tmux -L "$SOCKET" "$@"; }
 prompt_line() { tm capture-pane -p -t completion | sed -n 's/^\$ //p' | tail -n 1; }
 tm new-session -d -s completion -x 200 -y 20 \
-  "env -i HOME='$WORK' TERM=xterm INPUTRC=/dev/null PATH='$(dirname "$TOOL"):/usr/bin:/bin' PS1='\$ ' bash --norc --noprofile"
+  "env -i HOME='$WORK' HISTFILE=/dev/null TERM=xterm INPUTRC=/dev/null PATH='$(dirname "$TOOL"):/usr/bin:/bin' PS1='\$ ' bash --norc --noprofile"
 # TEXT on a line of its own in the terminal, waited for up to ten seconds.
 shown() {
   local i
@@ -83,7 +83,7 @@ shown() {
   done
   return 1
 }
-shown '\$ '
+shown '\$'  # the prompt (the terminal's copy of a line has no trailing blank)
 tm send-keys -t completion -l ". '$COMPLETION' && cd '$WORK' && clear && echo ready"
 tm send-keys -t completion Enter
 check "a real bash starts, with the completion" shown ready
@@ -110,6 +110,11 @@ runs() {
   check "a real bash: $what" equals "$(tm capture-pane -p -t completion | grep '^exit [0-9]' | tail -n 1)" "exit 0"
   tm send-keys -t completion -l "clear"
   tm send-keys -t completion Enter
+  # The next line is typed to bash, not to clear.
+  for i in $(seq 1 100); do
+    [ "$(tm capture-pane -p -t completion | sed '/^$/d')" = '$' ] && break
+    sleep 0.1
+  done
 }
 completes "cheatfolio-tool init quotes a folder with a blank" "cheatfolio-tool init my" 'cheatfolio-tool init my\ cheats/'
 runs "the completed init makes the collection there" 'cheatfolio-tool init my\ cheats/ 2>/dev/null && test -f "my cheats/Game.dat"'
