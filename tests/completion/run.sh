@@ -71,50 +71,49 @@ if ! command -v tmux >/dev/null; then
   exit
 fi
 tm() { tmux -L "$SOCKET" "$@"; }
-prompt_line() { tm capture-pane -p -t completion | sed -n 's/^\$ //p' | tail -n 1; }
+prompt_line() { screen | sed -n 's/^\$ //p' | tail -n 1; }
 tm new-session -d -s completion -x 200 -y 20 \
   "env -i HOME='$WORK' HISTFILE=/dev/null TERM=xterm INPUTRC=/dev/null PATH='$(dirname "$TOOL"):/usr/bin:/bin' PS1='\$ ' bash --norc --noprofile"
-# TEXT on a line of its own in the terminal, waited for up to ten seconds.
-shown() {
+# Runs COMMAND every tenth of a second until it succeeds, for ten seconds at most.
+within_ten_seconds() {
   local i
   for i in $(seq 1 100); do
-    tm capture-pane -p -t completion | grep -qx -- "$1" && return 0
+    "$@" && return 0
     sleep 0.1
   done
   return 1
 }
+screen() { tm capture-pane -p -t completion; }
+# TEXT on a line of its own in the terminal, waited for up to ten seconds.
+line_shown() { screen | grep -qx -- "$1"; }
+shown() { within_ten_seconds line_shown "$1"; }
+prompt_is() { [ "$(prompt_line)" = "$1" ]; }
+exit_shown() { screen | grep -q '^exit [0-9]'; }
+# Nothing on the screen but bash's prompt.
+only_the_prompt() { [ "$(screen | sed '/^$/d')" = '$' ]; }
 shown '\$'  # the prompt (the terminal's copy of a line has no trailing blank)
 tm send-keys -t completion -l ". '$COMPLETION' && cd '$WORK' && clear && echo ready"
 tm send-keys -t completion Enter
 check "a real bash starts, with the completion" shown ready
 completes() {
-  local what=$1 typed=$2 line=$3 i
+  local what=$1 typed=$2 line=$3
   tm send-keys -t completion -l "$typed"
   tm send-keys -t completion Tab
-  for i in $(seq 1 100); do
-    [ "$(prompt_line)" = "$line" ] && break
-    sleep 0.1
-  done
+  within_ten_seconds prompt_is "$line"
   check "a real bash: $what" equals "$(prompt_line)" "$line"
   tm send-keys -t completion C-u
 }
 # What the completed command line does, run in that bash.
 runs() {
-  local what=$1 line=$2 i
+  local what=$1 line=$2
   tm send-keys -t completion -l "$line; echo \"exit \$?\""
   tm send-keys -t completion Enter
-  for i in $(seq 1 100); do
-    tm capture-pane -p -t completion | grep -q '^exit [0-9]' && break
-    sleep 0.1
-  done
+  within_ten_seconds exit_shown
   check "a real bash: $what" equals "$(tm capture-pane -p -t completion | grep '^exit [0-9]' | tail -n 1)" "exit 0"
   tm send-keys -t completion -l "clear"
   tm send-keys -t completion Enter
   # The next line is typed to bash, not to clear.
-  for i in $(seq 1 100); do
-    [ "$(tm capture-pane -p -t completion | sed '/^$/d')" = '$' ] && break
-    sleep 0.1
-  done
+  within_ten_seconds only_the_prompt
 }
 completes "cheatfolio-tool init quotes a folder with a blank" "cheatfolio-tool init my" 'cheatfolio-tool init my\ cheats/'
 runs "the completed init makes the collection there" 'cheatfolio-tool init my\ cheats/ 2>/dev/null && test -f "my cheats/Game.dat"'
