@@ -19,7 +19,7 @@
 #include "db/failure_codes.h"
 #include "db/game_record.h"
 #include "db/record_batch.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

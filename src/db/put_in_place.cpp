@@ -11,8 +11,8 @@
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/file_names.h"
-#include "db/helper_thread.h"
-#include "db/system_calls.h"
+#include "base/helper_thread.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

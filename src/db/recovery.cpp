@@ -14,8 +14,8 @@
 #include "db/failure_codes.h"
 #include "db/file_owner.h"
 #include "db/game_record.h"
-#include "db/quoted_name.h"
-#include "db/system_calls.h"
+#include "base/quoted_name.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "db/break_check.h"
+#include "base/break_check.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/record_file.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 
