@@ -43,7 +43,7 @@ FoundGame ScanForName(ProgramState& state, Line78 name) {
   // Record 0 first: a file without one whole record ends the program here, as it must.
   ReadRecord(state.GameFile, state.CurrentGame);
   const Line78 first = state.CurrentGame.Name;
-  const NameIndex& names = state.collection.NamesOf(state.GameFile);
+  const NameIndex& names = state.collection.Names();
   RecordNumber position = names.FirstNamed(name);
   const bool matched = position < names.Count();
   EndScanAt(state, names, position);

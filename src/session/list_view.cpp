@@ -144,7 +144,7 @@ void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter) {
   list.CursorRow = 1;
   list.Redraw = true;
   OpenRecordFile(state.GameFile);
-  const NameIndex& names = state.collection.NamesOf(state.GameFile);
+  const NameIndex& names = state.collection.Names();
   const RecordNumber found = names.FirstFrom(letter);
   EndScanAt(state, names, found);
   MoveDownFromTop(state, list, found);

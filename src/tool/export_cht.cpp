@@ -114,7 +114,7 @@ class FolderExport {
 int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(options.file);
   const CollectionRead held(place, err);
-  RecordReader reader(place.gameFile);
+  RecordReader reader(held.Records());
   reader.RequireWholeRecords();
   if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);
   const std::optional<GameRecord> game = FindNamedGame(reader, options.name);

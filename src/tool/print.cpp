@@ -11,7 +11,7 @@ namespace cheatfolio {
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, err);
-  RecordReader reader(place.gameFile);
+  RecordReader reader(held.Records());
   const std::optional<GameRecord> game = FindNamedGame(reader, name);
   if (!game) return NoGameNamed(place, name, err);
   out << PrintoutOf(*game);

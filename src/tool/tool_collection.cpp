@@ -50,8 +50,11 @@ RecordReader::RecordReader(const std::string& file, Missing missing) : name_(fil
   size_ = static_cast<std::int64_t>(info.st_size);
 }
 
+RecordReader::RecordReader(const RecordFile& file)
+    : name_(file.Name()), fd_(file.Descriptor()), ownsFd_(false), size_(file.Bytes()) {}
+
 RecordReader::~RecordReader() {
-  if (fd_ >= 0) Sys().close(fd_);
+  if (ownsFd_ && fd_ >= 0) Sys().close(fd_);
 }
 
 const GameRecord* RecordReader::NextInPlace() {
@@ -125,6 +128,7 @@ void TellNotices(const Collection& collection, std::ostream& err) {
 CollectionRead::CollectionRead(const CollectionPlace& place, std::ostream& err) {
   collection_.Open(place.gameFile, place.folder, Collection::Use::kRead);
   TellNotices(collection_, err);
+  OpenRecordFile(collection_.GameFile());
 }
 
 CollectionChange::CollectionChange(const CollectionPlace& place, std::ostream& err) : place_(place) {
@@ -140,17 +144,13 @@ void CollectionChange::Write(const RecordSource& next) {
     StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, place_.gameFile, FileOp::kClose);
     created = true;
   }
-  RecordFile gameFile;
-  RecordFile scratchFile;
-  BindFile(gameFile, place_.gameFile);
-  BindFile(scratchFile, place_.scratchFile);
   try {
-    collection_.ReplaceAll(gameFile, scratchFile, next);
+    collection_.ReplaceAllGames(next);
   } catch (const FileFailure&) {
     if (created) Sys().unlink(place_.gameFile.c_str());
     throw;
   }
-  EraseRecordFile(scratchFile);
+  EraseRecordFile(collection_.ScratchFile());
 }
 
 }  // namespace cheatfolio

@@ -11,6 +11,7 @@
 #include "collection/collection.h"
 #include "db/game_record.h"
 #include "db/record_batch.h"
+#include "db/record_file.h"
 #include "db/rewrite_build.h"
 
 namespace cheatfolio {
@@ -35,6 +36,8 @@ class RecordReader {
   enum class Missing { kFails, kIsEmpty };
   // kIsEmpty: a file that does not exist reads as a collection without games.
   explicit RecordReader(const std::string& file, Missing missing = Missing::kFails);
+  // The records of the open `file` (a collection's game file), which outlives the reader.
+  explicit RecordReader(const RecordFile& file);
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -59,6 +62,7 @@ class RecordReader {
  private:
   std::string name_;
   int fd_ = -1;
+  bool ownsFd_ = true;
   std::int64_t size_ = 0;
   std::int64_t next_ = 0;  // record number
   RecordBatch batch_{kBatchRecords};
@@ -86,10 +90,14 @@ void TellNotices(const Collection& collection, std::ostream& err);
 // The collection held for a command that reads it: opened (collection.h) at construction, so
 // that cheatfolio refuses to start on it meanwhile, a running cheatfolio makes the construction
 // fail, and a copy an earlier run left unfinished is finished before anything is read. What the
-// opening tells goes to `err`.
+// opening tells goes to `err`. Its game file is then open for reading (a failure to open it ends
+// through the failure rule).
 class CollectionRead {
  public:
   CollectionRead(const CollectionPlace& place, std::ostream& err);
+
+  // The file the command reads the records from, as the collection opened it.
+  const RecordFile& Records() const { return collection_.GameFile(); }
 
  private:
   Collection collection_;
