@@ -138,8 +138,10 @@ CollectionChange::CollectionChange(const CollectionPlace& place, std::ostream& e
 
 void CollectionChange::Write(const RecordSource& next) {
   bool created = false;
+  // Where the opening resolved it, which is where the change opens it.
+  const std::string& real = collection_.RealFile();
   if (!CollectionExists(place_)) {
-    const int fd = Sys().open(place_.gameFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = Sys().open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     StopOnOsError(fd < 0, place_.gameFile, FileOp::kCreate);
     StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, place_.gameFile, FileOp::kClose);
     created = true;
@@ -147,7 +149,7 @@ void CollectionChange::Write(const RecordSource& next) {
   try {
     collection_.ReplaceAllGames(next);
   } catch (const FileFailure&) {
-    if (created) Sys().unlink(place_.gameFile.c_str());
+    if (created) Sys().unlink(real.c_str());
     throw;
   }
   EraseRecordFile(collection_.ScratchFile());
