@@ -1,5 +1,6 @@
-// One collection, as cheatfolio and every command of cheatfolio-tool work on it. Opening it
-// resolves its file once, through symbolic links, to the real file; takes the lock on the real
+// One collection, as cheatfolio and every command of cheatfolio-tool work on it, and the owner of
+// its two record files. Opening it resolves its file once, through symbolic links, to the real
+// file, where the collection's game file is opened from then on; takes the lock on the real
 // file's folder, on the folder that holds the scratch file and on the real file itself, so that
 // no second run, in any folder and through any path (a hard link among them), works on it
 // meanwhile; refuses a collection that is not a regular file and a scratch file of another user;
@@ -78,11 +79,12 @@ class Collection {
   // but RemoveGame leaves both files closed and the scratch file empty.
   //
   // `record` inserted in front of the first game, in file order, whose name compares greater
-  // (CompareNames); last when none does. The end state is SaveGame's.
+  // (CompareNames); last when none does. Both files end closed, the scratch file empty: the end
+  // state that SaveGame gives its callers.
   void InsertGame(const GameRecord& record);
   // The game at `position` (counted from 0) taken out, every other keeping its order; a position
-  // that names no game changes nothing. The end state is RemoveAt's: both files open, the game
-  // file positioned after its last record, the scratch file empty.
+  // that names no game changes nothing. Both files end open, the game file positioned after its
+  // last record, the scratch file empty: the end state that RemoveAt gives its callers.
   void RemoveGame(RecordNumber position);
   // The edit's change: what RemoveGame(position) and then InsertGame(record) make of the
   // collection, in one change, over the record's own bytes where the edited game comes back to
