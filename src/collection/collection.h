@@ -98,7 +98,7 @@ class Collection {
   template <typename Step, typename Upkeep>
   void RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile, Step step, Upkeep upkeep);
   void DescribeChangedFile();
-  void Settle(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
+  void EndFailedChange(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
 
   bool open_ = false;
   const SystemCallSeam* calls_ = nullptr;
