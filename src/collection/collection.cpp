@@ -213,16 +213,16 @@ void Collection::RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile,
     OpenRecordFile(gameFile);
     step(how, NamesOf(gameFile));
     upkeep(names_);
-    DescribeChangedFile();
+    StampNamesWithChangedFile();
   });
 }
 
-// Nothing is reported: the change is made, and an index that describes no file is made again
-// by the next lookup.
-void Collection::DescribeChangedFile() {
+// The index takes the stamp of the file the change made. Nothing is reported: the change is
+// made, and an index that holds the names of no file is made again by the next lookup.
+void Collection::StampNamesWithChangedFile() {
   struct stat info {};
   if (Sys().lstat(destination_.target.c_str(), &info) == 0) {
-    names_.Describe(info);
+    names_.SetFileStamp(info);
   } else {
     names_.Forget();
   }
@@ -284,7 +284,7 @@ const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
   background_.Finish(names_);
   struct stat info {};
   StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
-  if (!names_.Describes(info)) names_.Build(gameFile.Descriptor(), info, gameFile.Name());
+  if (!names_.HoldsNamesOf(info)) names_.Build(gameFile.Descriptor(), info, gameFile.Name());
   return names_;
 }
 
