@@ -94,7 +94,7 @@ class Collection {
   void ReplaceAllGames(const RecordSource& next);
 
   // The index of the names (name_index.h) of the game file, which is open, for the lookups by
-  // name and by first letter: ready where it describes the file, otherwise made from it in one
+  // name and by first letter: ready where it holds the file's names, otherwise made from it in one
   // pass (the first lookup, or a file that something else has changed). A failed read ends
   // through the failure rule. It needs no opened collection: a list over any record file bound
   // as the game file has one.
@@ -119,8 +119,8 @@ class Collection {
   // collection as it was, and `upkeep` then makes the same change to the index.
   template <typename Step, typename Upkeep>
   void RunIndexedChange(Step step, Upkeep upkeep);
-  void DescribeChangedFile();
-  void Settle(FileFailure& failure, Saved saved) const;
+  void StampNamesWithChangedFile();
+  void EndFailedChange(FileFailure& failure, Saved saved) const;
 
   // Before everything else, so that they are closed after the locks are let go, as when the
   // program held them.
