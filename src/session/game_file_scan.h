@@ -1,0 +1,42 @@
+// A lookup by name or by first letter answers from the index of names (collection/name_index.h),
+// but it stands for a pass over GameFile from its first record: the pass reads record after
+// record into CurrentGame and stops at the first one that answers or, finding none, at the end of
+// the file. The screens built on such passes (the letter jump, the lookup by name, the add flow's
+// duplicate check) leave GameFile and CurrentGame as the pass would, through this one adapter:
+// CurrentGame holds the record read last and GameFile stands just behind it.
+#pragma once
+
+#include <optional>
+
+#include "session/program_state.h"
+#include "collection/name_index.h"
+
+namespace cheatfolio {
+
+class GameFileScan {
+ public:
+  // GameFile is open on the collection's file, at any position. Takes the index of its names,
+  // made now where it does not describe the file (a failed read ends the program).
+  explicit GameFileScan(ProgramState& state) : state_(state), names_(state.collection.NamesOf(state.GameFile)) {}
+
+  // The lookups, which read nothing. A name looked up is used before the pass reads anything, so
+  // CurrentGame's own Name may be passed.
+  const NameIndex& Names() const { return names_; }
+
+  // Ends the pass at the record `found` names, or with none at the end of the file: reads into
+  // CurrentGame the record the pass would have read last, which is `found`, or the last whole
+  // record, or, where a partial record ends the file, that one, which ends the program with code
+  // 100 as the pass does when it reaches it; an empty file is read nothing. Gives `found`.
+  std::optional<RecordNumber> StopAt(std::optional<RecordNumber> found);
+
+ private:
+  ProgramState& state_;
+  const NameIndex& names_;
+};
+
+// The end of a pass over GameFile (open) whose last read was record `last`, for a pass made of
+// records looked at elsewhere (the search's, in the read-ahead) as for the lookups': reads that
+// record into CurrentGame and leaves GameFile behind it.
+void EndPassAt(ProgramState& state, RecordNumber last);
+
+}  // namespace cheatfolio
