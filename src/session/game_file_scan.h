@@ -16,7 +16,7 @@ namespace cheatfolio {
 class GameFileScan {
  public:
   // GameFile is open on the collection's file, at any position. Takes the index of its names,
-  // made now where it does not describe the file (a failed read ends the program).
+  // made now unless it holds the names of the file as it is (a failed read ends the program).
   explicit GameFileScan(ProgramState& state) : state_(state), names_(state.collection.NamesOf(state.GameFile)) {}
 
   // The lookups, which read nothing. A name looked up is used before the pass reads anything, so
