@@ -82,8 +82,7 @@ bool ComposeGame(ProgramState& state, const Line78& name) {
 
 bool NameInCollection(ProgramState& state, Line78 name) {
   OpenRecordFile(state.GameFile);
-  GameFileScan scan(state);
-  return scan.StopAt(scan.Names().FirstNamed(name)).has_value();
+  return GameFileScan(state).StopAtFirstNamed(name).has_value();
 }
 
 void AddGame(ProgramState& state) {

@@ -44,7 +44,7 @@ FoundGame ScanForName(ProgramState& state, Line78 name) {
   ReadRecord(state.GameFile, state.CurrentGame);
   const Line78 first = state.CurrentGame.Name;
   GameFileScan scan(state);
-  const std::optional<RecordNumber> matched = scan.StopAt(scan.Names().FirstNamed(name));
+  const std::optional<RecordNumber> matched = scan.StopAtFirstNamed(name);
   const std::optional<RecordNumber> above = scan.Names().FirstAbove(name);
   CloseRecordFile(state.GameFile);
   if (matched) return {true, *matched};

@@ -6,6 +6,7 @@
 // CurrentGame holds the record read last and GameFile stands just behind it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "session/program_state.h"
@@ -19,17 +20,25 @@ class GameFileScan {
   // made now unless it holds the names of the file as it is (a failed read ends the program).
   explicit GameFileScan(ProgramState& state) : state_(state), names_(state.collection.NamesOf(state.GameFile)) {}
 
-  // The lookups, which read nothing. A name looked up is used before the pass reads anything, so
-  // CurrentGame's own Name may be passed.
+  // The passes: each ends at the first record, in file order, that answers, and gives its
+  // number, or with none ends at the end of the file. The name is used before the pass reads
+  // anything, so CurrentGame's own Name may be passed.
+  // The first record named exactly `name`.
+  std::optional<RecordNumber> StopAtFirstNamed(const Line78& name) { return StopAt(names_.FirstNamed(name)); }
+  // The first record whose name begins with `letter` or a later character (an empty name never
+  // does).
+  std::optional<RecordNumber> StopAtFirstFrom(std::uint8_t letter) { return StopAt(names_.FirstFrom(letter)); }
+
+  // The index, for lookups that stand for no pass of their own (they read nothing).
   const NameIndex& Names() const { return names_; }
 
-  // Ends the pass at the record `found` names, or with none at the end of the file: reads into
-  // CurrentGame the record the pass would have read last, which is `found`, or the last whole
-  // record, or, where a partial record ends the file, that one, which ends the program with code
-  // 100 as the pass does when it reaches it; an empty file is read nothing. Gives `found`.
+ private:
+  // Reads into CurrentGame the record the pass would have read last: the one `found` names, or
+  // with none the last whole record, or, where a partial record ends the file, that one, which
+  // ends the program with code 100 as the pass does when it reaches it; in an empty file
+  // nothing. Gives `found`.
   std::optional<RecordNumber> StopAt(std::optional<RecordNumber> found);
 
- private:
   ProgramState& state_;
   const NameIndex& names_;
 };

@@ -145,7 +145,7 @@ void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter) {
   list.Redraw = true;
   OpenRecordFile(state.GameFile);
   GameFileScan scan(state);
-  const std::optional<RecordNumber> found = scan.StopAt(scan.Names().FirstFrom(letter));
+  const std::optional<RecordNumber> found = scan.StopAtFirstFrom(letter);
   // Finding none, the pass moves down past every game.
   MoveDownFromTop(state, list, found.value_or(scan.Names().Count()));
 }
