@@ -51,10 +51,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quoted_name.h"
 #include "tool/cht_address.h"
 #include "tool/cht_entities.h"
 #include "tool/cht_game.h"
-#include "tool/commands.h"
 
 namespace cheatfolio {
 
@@ -286,7 +286,7 @@ class ChtReader {
     std::vector<std::string> unknown;
     (name == "desc" ? cheat.description : cheat.code) = DecodeEntities(value, &unknown);
     for (const std::string& entity : unknown) {
-      Tell("entity", number, "Line " + std::to_string(number) + " holds " + Quoted(entity) +
+      Tell("entity", number, "Line " + std::to_string(number) + " holds " + QuotedName(entity) +
                                  ", which HTML does not name; it stays as written");
     }
   }

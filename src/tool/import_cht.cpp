@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/quoted_name.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "base/system_calls.h"
@@ -88,7 +89,7 @@ Line78 NameWithSuffixIn(const Line78& base, std::string_view suffix, std::size_t
 
 // A file as a report names it: whole, unless it is longer than any path can be (a line of a list
 // that names no file), then its first characters.
-std::string FileNamed(const std::string& file) { return file.size() < PATH_MAX ? Quoted(file) : QuotedStart(file); }
+std::string FileNamed(const std::string& file) { return file.size() < PATH_MAX ? QuotedName(file) : QuotedStart(file); }
 
 // The name of the folder that holds `file`, the current folder for a bare file name.
 std::string HoldingFolderName(const std::string& file) {
@@ -100,7 +101,7 @@ std::string HoldingFolderName(const std::string& file) {
 // The game's name: the file name without its extension.
 std::string GameNameOf(const std::string& file) { return std::filesystem::path(file).stem().string(); }
 
-std::string NameOf(const Line78& name) { return Quoted(FieldToUtf8(name.Text())); }
+std::string NameOf(const Line78& name) { return QuotedName(FieldToUtf8(name.Text())); }
 
 // The paths of a list, each ended by NUL, or one a line (LF or CR LF); empty entries are left
 // out. A line that holds a NUL names no file: it is left out and told in `problems`.
@@ -199,7 +200,7 @@ class ChtImport {
       collection.Rewind();
       change.Write(MergedRecords(collection, *spool_, accepted_));
       out_ << "Imported " << accepted_.size() << (accepted_.size() == 1 ? " game" : " games") << " into "
-           << Quoted(place_.gameFile) << ".\n";
+           << QuotedName(place_.gameFile) << ".\n";
     }
     return reported_ ? tool_exit::kProblems : tool_exit::kSuccess;
   }

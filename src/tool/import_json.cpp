@@ -39,17 +39,16 @@ constexpr std::size_t kLongestString = kLineCapacity * 6;
 constexpr int kDeepest = 100;
 // The problems told one by one; past them only how many more there are.
 constexpr std::size_t kMostProblemsTold = 1000;
-// How much of a name from the listing a refusal quotes.
-constexpr std::size_t kQuotedCharacters = 80;
 
-// The first 80 characters of a name from the listing, quoted, then "..." where it goes on.
-std::string QuotedStart(std::string_view utf8) {
+// The first 80 characters of a name from the listing, quoted, then "..." where it goes on (after
+// the closing quote, where QuotedStart puts its ellipsis before it).
+std::string QuotedListingStart(std::string_view utf8) {
   std::size_t end = 0;
-  for (std::size_t characters = 0; end < utf8.size() && characters < kQuotedCharacters; ++characters) {
+  for (std::size_t characters = 0; end < utf8.size() && characters < kMostQuotedCharacters; ++characters) {
     end += std::max<std::size_t>(1, DecodeUtf8InWholeText(utf8.substr(end)).length);
   }
-  if (end >= utf8.size()) return Quoted(utf8);
-  return Quoted(utf8.substr(0, end)) + "...";
+  if (end >= utf8.size()) return QuotedName(utf8);
+  return QuotedName(utf8.substr(0, end)) + "...";
 }
 
 // The listing's bytes as RapidJSON's reader takes them, a buffer at a time, from a file (through
@@ -389,7 +388,7 @@ class ListingReader {
   // "game 3", with the game's name where it has one so far.
   std::string Label() const {
     std::string label = "game " + std::to_string(gameNumber_);
-    if (members_[kNameMember].kind == Member::Kind::kString) label += " (" + QuotedStart(name_) + ")";
+    if (members_[kNameMember].kind == Member::Kind::kString) label += " (" + QuotedListingStart(name_) + ")";
     return label;
   }
 
@@ -399,7 +398,7 @@ class ListingReader {
     label_ = Label();
     const std::size_t problemsBefore = problems_.size() + untold_;
     for (const std::string& key : unknown_) {
-      Problem(label_, "has a member " + QuotedStart(key) + ", which a game does not have");
+      Problem(label_, "has a member " + QuotedListingStart(key) + ", which a game does not have");
     }
     GameRecord record{};
     Line78* const fields[] = {&record.Name, &record.Company, &record.GameType, &record.Systems};
@@ -507,7 +506,7 @@ std::vector<std::string> TakenNameProblems(RecordReader& collection, const std::
   const std::vector<Taken> taken = TakenNames(collection, games);
   for (std::size_t i = 0; i < games.size(); ++i) {
     if (taken[i] == Taken::kNo) continue;
-    problems.push_back("a game named " + Quoted(FieldToUtf8(games[i].name.Text())) + " is " +
+    problems.push_back("a game named " + QuotedName(FieldToUtf8(games[i].name.Text())) + " is " +
                        (taken[i] == Taken::kByTheCollection ? "in the collection already" : "in the listing twice"));
   }
   return problems;
@@ -543,7 +542,7 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream&,
   SortByName(games);
   CollectionChange change(place, err);
   if (!options.merge && !options.replace && HoldsBytes(place)) {
-    Tell(err) << Quoted(place.gameFile) << " is not empty: add --merge to add the listing's games to those it "
+    Tell(err) << QuotedName(place.gameFile) << " is not empty: add --merge to add the listing's games to those it "
               << "holds, or --replace to replace them; nothing was imported.\n";
     return tool_exit::kProblems;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "base/quoted_name.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
@@ -95,7 +96,7 @@ std::optional<GameRecord> FindNamedGame(RecordReader& reader, const std::string&
 }
 
 int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err) {
-  Tell(err) << "no game in " << Quoted(place.gameFile) << " is named " << Quoted(name) << ".\n";
+  Tell(err) << "no game in " << QuotedName(place.gameFile) << " is named " << QuotedName(name) << ".\n";
   return tool_exit::kProblems;
 }
 
