@@ -55,6 +55,7 @@
 #include "tool/cht_address.h"
 #include "tool/cht_entities.h"
 #include "tool/cht_game.h"
+#include "tool/cht_text.h"
 
 namespace cheatfolio {
 
@@ -63,14 +64,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kCountKey = "cheats";
 constexpr std::string_view kCheatPrefix = "cheat";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::string Lowered(std::string_view text) {
   std::string out(text);
