@@ -9,8 +9,9 @@
 // number from each place of that order to its end gives "the first in file order" at once.
 //
 // It is made in one pass over the file and kept up to date with every change the collection
-// makes (collection.h). It knows the file it describes by its identity, length and times, so
-// that a file that anything else changed is read again, never answered from old names.
+// makes (collection.h). It keeps a stamp of the file whose names it holds (its identity, length
+// and times), so that a file that anything else changed is read again, never answered from old
+// names.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,28 +31,32 @@ namespace cheatfolio {
 
 class NameIndex {
  public:
-  // Whether the index describes the file whose status is `info`. An index never built, or
-  // forgotten, describes no file.
-  bool Describes(const struct stat& info) const;
+  // Whether the index holds the names of the file whose status is `info`: its stamp is that
+  // file's. An index never built, or forgotten, holds the names of no file.
+  bool HoldsNamesOf(const struct stat& info) const;
   // Reads the names of the whole records of the file open as `fd`, whose status is `info`, in
   // one pass from its start; a failed read ends through the failure rule with `name`. A pass
-  // that `stop` ends early leaves the index describing no file.
+  // that `stop` ends early leaves the index holding the names of no file.
   void Build(int fd, const struct stat& info, const std::string& name, const std::atomic<bool>* stop = nullptr);
-  // After a change that the index was kept up to date with: the file is now the one of `info`.
-  void Describe(const struct stat& info);
+  // After a change that the index was kept up to date with: takes the stamp of the changed file,
+  // whose status is `info`, as its own.
+  void SetFileStamp(const struct stat& info);
   void Forget();
 
   // Whole records, and whether a partial record follows them.
   RecordNumber Count() const { return static_cast<RecordNumber>(names_.size()); }
   bool EndsInPartialRecord() const { return partial_; }
 
-  // The first record, in file order, named exactly `name`; Count() when there is none.
-  RecordNumber FirstNamed(const Line78& name) const;
-  // The first record whose name compares greater than `name`; Count() when there is none.
-  RecordNumber FirstAbove(const Line78& name) const;
-  // The first record whose name begins with `letter` or a later character (as unsigned codes);
-  // an empty name has no first character and never does. Count() when there is none.
-  RecordNumber FirstFrom(std::uint8_t letter) const;
+  // The lookups: each gives the first record, in file order, that answers, or none.
+  // The record named exactly `name`.
+  std::optional<RecordNumber> FirstNamed(const Line78& name) const;
+  // The record whose name compares greater than `name`.
+  std::optional<RecordNumber> FirstAbove(const Line78& name) const;
+  // The record whose name begins with `letter` or a later character (as unsigned codes); an
+  // empty name has no first character and never does.
+  std::optional<RecordNumber> FirstFrom(std::uint8_t letter) const;
+  // The name of record `position` (below Count()), a length above 78 read as 78.
+  std::string_view NameAt(RecordNumber position) const { return NameOf(static_cast<std::uint32_t>(position)); }
   // Whether the record at `position` given the name `name`, taken out and put in front of the
   // first record, in file order, whose name compares greater (last when none does), would come
   // back to `position`: every record in front of it has a name not greater than `name`, and the
@@ -83,6 +89,9 @@ class NameIndex {
   void Append(std::string_view name);
   // The first place in name order whose name is not below `name` (`above`: is above it).
   std::size_t PlaceOf(std::string_view name, bool above) const;
+  // The record that the place `place` of name order and every place behind it give first in
+  // file order; none when there is no record there.
+  std::optional<RecordNumber> FirstFromPlace(std::size_t place) const;
   // Where record `record`, named `name`, stands or would stand in name order.
   std::vector<std::uint32_t>::iterator PlaceInOrder(std::string_view name, std::uint32_t record);
   void SortByName();
@@ -90,7 +99,7 @@ class NameIndex {
   // Writes the texts again without those of records taken out or renamed.
   void Compact();
 
-  bool described_ = false;
+  bool stamped_ = false;
   FileStamp stamp_{};
   bool partial_ = false;
   std::string text_;              // the names' characters, one after another
