@@ -10,11 +10,15 @@ namespace cheatfolio {
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
-  const CollectionRead held(place, err);
+  CollectionRead held(place, err);
   RecordReader reader(held.Records());
-  const std::optional<GameRecord> game = FindNamedGame(reader, name);
-  if (!game) return NoGameNamed(place, name, err);
-  out << PrintoutOf(*game);
+  const std::optional<Line78> wanted = NameToFind(name);
+  if (!wanted) return NoGameNamed(place, name, err);
+  const std::optional<RecordNumber> found = FindNamedGame(held.Names(), *wanted);
+  if (!found) return NoGameNamed(place, name, err);
+  GameRecord game;
+  reader.ReadAt(*found, game);
+  out << PrintoutOf(game);
   out.flush();
   return tool_exit::kSuccess;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "base/quoted_name.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
@@ -85,20 +86,20 @@ void RecordReader::RequireWholeRecords() const {
   if (TrailingBytes() != 0) StopOnFileError(failure::kDamagedFile, name_, FileOp::kRead);
 }
 
-std::optional<GameRecord> FindNamedGame(RecordReader& reader, const std::string& name) {
+std::optional<Line78> NameToFind(const std::string& name) {
   const std::optional<std::string> stored = Utf8ToField(name);
   if (!stored || stored->size() > kLineCapacity) return std::nullopt;
   Line78 wanted = MakeLine(*stored);
   UpcaseText(wanted);
-  GameRecord game;
-  while (reader.Next(game)) {
-    if (SameName(game.Name, wanted)) return game;
-  }
-  return std::nullopt;
+  return wanted;
+}
+
+std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const Line78& wanted) {
+  return names.FirstNamed(wanted);
 }
 
 int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err) {
-  Tell(err) << "no game in " << Quoted(place.gameFile) << " is named " << Quoted(name) << ".\n";
+  Tell(err) << "no game in " << QuotedName(place.gameFile) << " is named " << QuotedName(name) << ".\n";
   return tool_exit::kProblems;
 }
 
