@@ -48,7 +48,7 @@ std::optional<std::string> ReadSearchText(Console& console) {
                             .row = kKeyCellRow,
                             .column = kStatusRowColumn,
                             .room = kSearchTextCapacity,
-                            .escape = LineEditor::Escape::kCancels,
+                            .escape = LinePrompt::Escape::kCancels,
                             .showCursor = true});
 }
 

@@ -85,7 +85,7 @@ class Console {
 
  private:
   friend class OutsideWait;
-  friend class LineEditing;
+  friend class LineEditor;
   [[noreturn]] void StopOnBreak();
   void Put(std::uint8_t ch);
   void PutGlyph(std::uint8_t ch);

@@ -18,21 +18,21 @@ bool Printable(std::uint8_t key) { return key >= ' ' && key != kDelete; }
 
 // A friend of the console: the echo steps back over what it wrapped (EraseBack), and a pending
 // scan code is the console's own.
-class LineEditing {
+class LineEditor {
  public:
-  LineEditing(Console& console, const LineEditor& editor) : console_(console), editor_(editor) {}
+  LineEditor(Console& console, const LinePrompt& how) : console_(console), how_(how) {}
 
   std::optional<std::string> Run() {
     console_.pendingScan_ = -1;
     const CursorShape shapeBefore = console_.ReadCursorShape();
-    if (editor_.showCursor) ShowCursor(console_);
-    if (editor_.row != 0) {
-      console_.SetWindow(editor_.column, editor_.row, kScreenColumns, editor_.row);
+    if (how_.showCursor) ShowCursor(console_);
+    if (how_.row != 0) {
+      console_.SetWindow(how_.column, how_.row, kScreenColumns, how_.row);
       console_.ClearWindow();
     }
-    if (!editor_.prompt.empty()) console_.WriteGlyphs(editor_.prompt);
+    if (!how_.prompt.empty()) console_.WriteGlyphs(how_.prompt);
     const std::optional<std::string> typed = Edit();
-    if (editor_.showCursor) console_.WriteCursorShape(shapeBefore);
+    if (how_.showCursor) console_.WriteCursorShape(shapeBefore);
     return typed;
   }
 
@@ -45,14 +45,14 @@ class LineEditing {
         continue;
       }
       if (key == kEnterKey) return line_;
-      if (key == kEscapeKey && editor_.escape == LineEditor::Escape::kCancels) return std::nullopt;
+      if (key == kEscapeKey && how_.escape == LinePrompt::Escape::kCancels) return std::nullopt;
       Take(key);
       console_.CheckBreak();
     }
   }
 
   void Take(std::uint8_t key) {
-    const std::string* previous = editor_.previous;
+    const std::string* previous = how_.previous;
     if (key == kBackspace) {
       if (!line_.empty()) EraseLast();
     } else if (key == kEscapeKey) {
@@ -60,7 +60,7 @@ class LineEditing {
     } else if (key == kCtrlD && previous != nullptr) {
       if (line_.size() < previous->size()) Echo(static_cast<std::uint8_t>((*previous)[line_.size()]));
     } else if (key == kCtrlF && previous != nullptr) {
-      while (line_.size() < previous->size() && line_.size() < editor_.room) {
+      while (line_.size() < previous->size() && line_.size() < how_.room) {
         Echo(static_cast<std::uint8_t>((*previous)[line_.size()]));
       }
     } else if (Printable(key)) {
@@ -69,7 +69,7 @@ class LineEditing {
   }
 
   void Echo(std::uint8_t ch) {
-    if (line_.size() >= editor_.room) return;
+    if (line_.size() >= how_.room) return;
     line_ += static_cast<char>(ch);
     console_.PutGlyph(ch);
   }
@@ -80,12 +80,12 @@ class LineEditing {
   }
 
   Console& console_;
-  const LineEditor& editor_;
+  const LinePrompt& how_;
   std::string line_;
 };
 
-std::optional<std::string> EditLine(Console& console, const LineEditor& editor) {
-  return LineEditing(console, editor).Run();
+std::optional<std::string> EditLine(Console& console, const LinePrompt& how) {
+  return LineEditor(console, how).Run();
 }
 
 }  // namespace cheatfolio

@@ -12,7 +12,8 @@
 
 namespace cheatfolio {
 
-struct LineEditor {
+// The prompt a line is edited behind, its place on the screen, and what its keys do.
+struct LinePrompt {
   enum class Escape {
     kClearsTheLine,  // the typing goes on in an empty line
     kCancels,        // the editing ends with nothing typed
@@ -38,6 +39,6 @@ struct LineEditor {
 // but 127) are appended; Backspace removes the last; extended keys and other control keys are
 // ignored. A scan code still pending from an earlier GetKey belongs to a key the caller did not
 // want: typed into the line it would turn an arrow into a letter, so it is dropped.
-std::optional<std::string> EditLine(Console& console, const LineEditor& editor);
+std::optional<std::string> EditLine(Console& console, const LinePrompt& how);
 
 }  // namespace cheatfolio

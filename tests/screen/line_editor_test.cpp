@@ -15,11 +15,11 @@
 namespace cheatfolio {
 namespace {
 
-constexpr LineEditor kOnRow10{.prompt = "Ask: ",
+constexpr LinePrompt kOnRow10{.prompt = "Ask: ",
                               .row = 10,
                               .column = 5,
                               .room = 4,
-                              .escape = LineEditor::Escape::kCancels,
+                              .escape = LinePrompt::Escape::kCancels,
                               .showCursor = true};
 
 TEST(LineEditor, OnARowOfItsOwn) {
