@@ -379,29 +379,27 @@ struct Baselines {
   double copy, copyFlush, shiftedFlush, copyRenamed;
 };
 
-// A rewrite's median and its ratios: to the copy (to the copy and its fsync, when durable);
-// then, when durable, to the shifted copy and its fsync, otherwise to the copy leaving out the
-// rename (`second`: the medians of those times) and to the copy renamed over a file.
+// A rewrite's median and its ratios. Durable: to the copy and its fsync, the goal's floor, and
+// to the shifted copy and its fsync. Without flushes: to the copy renamed over a file, the goal's
+// floor (a rewrite ends in the rename, inside which ext4 starts writing the unflushed file back),
+// then to the copy alone and to the copy leaving out the rename (`second`: the medians of those
+// times).
 void PrintRow(const char* what, const std::vector<double>& runs, const Baselines& base, bool durable,
               const std::vector<double>& second = {}) {
   const double median = Median(runs);
   const double goal = durable ? 1.1 : 1.25;
   const auto verdict = [&](double ratio) { return ratio <= goal ? "met" : "MISSED"; };
-  const double ratio = median / (durable ? base.copyFlush : base.copy);
+  const double ratio = median / (durable ? base.copyFlush : base.copyRenamed);
   std::printf("  %-30s %7.1f ms %6.2f x %-10s (goal <= %.2f: %s)", what, median * 1e3, ratio,
-              durable ? "cp + fsync" : "cp", goal, verdict(ratio));
+              durable ? "cp + fsync" : "cp + rename over a file", goal, verdict(ratio));
   if (durable) {
     const double shifted = median / base.shiftedFlush;
     std::printf(" %6.2f x shifted copy + fsync (%s)", shifted, verdict(shifted));
   } else {
-    const double own = Median(second) / base.copy;
-    std::printf(" %6.2f x cp less the rename (%s)", own, verdict(own));
-    const double renamed = median / base.copyRenamed;
-    std::printf(" %6.2f x cp + rename over a file (%s)", renamed, verdict(renamed));
+    std::printf(" %6.2f x cp, %.2f x cp less the rename", median / base.copy, Median(second) / base.copy);
   }
   std::printf("\n");
 }
-
 
 // One more insert, timed call by call, with its flushes or without them.
 void ReportWhereTimeGoes(BenchCollection& c, bool durable) {
