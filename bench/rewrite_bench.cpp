@@ -42,9 +42,9 @@
 
 #include "bench_support.h"
 #include "db/record_file.h"
-#include "db/collection.h"
+#include "collection/collection.h"
 #include "db/copy_mark.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 
 namespace cheatfolio::bench {

@@ -10,11 +10,11 @@
 #include <string_view>
 
 #include "app/config.h"
-#include "core/printer_port.h"
+#include "session/printer_port.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/file_names.h"
-#include "db/quoted_name.h"
+#include "base/quoted_name.h"
 #include "support/fuzz_support.h"
 
 namespace cheatfolio::fuzz {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "db/collection.h"
+#include "collection/collection.h"
 #include "db/copy_mark.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/browse_games.h"
-#include "core/find_game.h"
+#include "session/find_game.h"
 #include "db/file_names.h"
 #include "support/fuzz_support.h"
 

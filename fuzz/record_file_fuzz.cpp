@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/browse_games.h"
-#include "core/find_game.h"
+#include "session/find_game.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/file_names.h"

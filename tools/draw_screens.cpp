@@ -13,7 +13,7 @@
 
 #include "app/startup.h"
 #include "codepage/cp437.h"
-#include "core/standard_output.h"
+#include "session/standard_output.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
 

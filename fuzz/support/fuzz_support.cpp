@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "db/quoted_name.h"
+#include "base/quoted_name.h"
 
 namespace cheatfolio::fuzz {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 #include "screen/console.h"
 #include "screen/headless_terminal.h"
 

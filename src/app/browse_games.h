@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "core/list_view.h"
-#include "core/program_state.h"
+#include "session/list_view.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

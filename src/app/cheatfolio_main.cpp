@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 #include "app/failure_ending.h"
 #include "app/startup.h"
-#include "db/program_arguments.h"
+#include "base/program_arguments.h"
 #include "screen/program_runner.h"
-#include "core/standard_output.h"
+#include "session/standard_output.h"
 #include "sound/real_speaker.h"
 
 namespace {

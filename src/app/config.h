@@ -1,7 +1,7 @@
 // "CONFIG.GAM": one line naming the printer port.
 #pragma once
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

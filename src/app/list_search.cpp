@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "db/text_search.h"
+#include "collection/text_search.h"
 #include "screen/furniture.h"
 #include "screen/pc_keys.h"
 

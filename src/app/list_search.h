@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "core/list_view.h"
-#include "core/program_state.h"
+#include "session/list_view.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

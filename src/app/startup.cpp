@@ -5,7 +5,7 @@
 
 #include "app/browse_games.h"
 #include "app/config.h"
-#include "db/break_check.h"
+#include "base/break_check.h"
 #include "screen/furniture.h"
 
 namespace cheatfolio {

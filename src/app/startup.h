@@ -1,7 +1,7 @@
 // The run of cheatfolio from its first step to its exit code.
 #pragma once
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

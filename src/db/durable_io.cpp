@@ -9,7 +9,7 @@
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/record_batch.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "db/failure_codes.h"
-#include "db/quoted_name.h"
+#include "base/quoted_name.h"
 
 namespace cheatfolio {
 

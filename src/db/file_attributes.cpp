@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/failure.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

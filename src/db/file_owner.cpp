@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "db/quoted_name.h"
+#include "base/quoted_name.h"
 
 namespace cheatfolio {
 

@@ -13,7 +13,7 @@
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/file_owner.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

@@ -11,7 +11,7 @@
 #include "db/file_attributes.h"
 #include "db/file_names.h"
 #include "db/resolved_file.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

@@ -6,7 +6,7 @@
 
 #include "db/durable_io.h"
 #include "db/failure.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio {
 

@@ -1,6 +1,6 @@
 // Text files: the configuration file and the printer port. Each operation checks its outcome
 // and ends the program through StopOnFileError when it fails. A call interrupted by a signal is
-// tried again, after the break check (db/break_check.h) has had its chance to end the program.
+// tried again, after the break check (base/break_check.h) has had its chance to end the program.
 #pragma once
 
 #include <source_location>

@@ -1,4 +1,4 @@
-#include "core/find_game.h"
+#include "session/find_game.h"
 #include "edit/confirm_box.h"
 #include "edit/flows.h"
 #include "edit/save_game.h"

@@ -2,7 +2,7 @@
 // key in the game list to its end and returns to the list, which draws itself again from the file.
 #pragma once
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

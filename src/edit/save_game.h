@@ -2,7 +2,7 @@
 // complete old or the complete new collection (or a marked copy the next run finishes).
 #pragma once
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

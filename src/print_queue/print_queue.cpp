@@ -11,10 +11,10 @@
 #include <source_location>
 #include <utility>
 
-#include "db/break_check.h"
+#include "base/break_check.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
-#include "db/quoted_name.h"
+#include "base/quoted_name.h"
 
 namespace cheatfolio {
 

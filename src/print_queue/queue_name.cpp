@@ -5,7 +5,7 @@
 #include <array>
 
 #include "codepage/cp437.h"
-#include "db/quoted_name.h"
+#include "base/quoted_name.h"
 
 namespace cheatfolio {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "db/break_check.h"
+#include "base/break_check.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/file_names.h"

@@ -1,7 +1,7 @@
 #include <iostream>
 #include <span>
 
-#include "db/program_arguments.h"
+#include "base/program_arguments.h"
 #include "screen/program_runner.h"
 #include "setup/prnsetup.h"
 #include "sound/real_speaker.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "tool/collection.h"
+#include "tool/tool_collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
 

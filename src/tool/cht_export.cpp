@@ -4,7 +4,7 @@
 #include <charconv>
 #include <unordered_map>
 
-#include "db/printout.h"
+#include "print_queue/printout.h"
 #include "tool/cht_entities.h"
 #include "tool/cht_text.h"
 #include "tool/cht_wrap.h"

@@ -3,8 +3,8 @@
 // collection and at "Deter.pee" can use the collection again. Every scratch file stays as it is.
 #include <ostream>
 
-#include "db/collection.h"
-#include "tool/collection.h"
+#include "collection/collection.h"
+#include "tool/tool_collection.h"
 #include "tool/commands.h"
 
 namespace cheatfolio {

@@ -10,9 +10,9 @@
 
 #include "db/durable_io.h"
 #include "db/failure.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 #include "tool/cht_export.h"
-#include "tool/collection.h"
+#include "tool/tool_collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
 

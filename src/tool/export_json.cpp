@@ -5,8 +5,8 @@
 
 #include <rapidjson/prettywriter.h>
 
-#include "db/printout.h"
-#include "tool/collection.h"
+#include "print_queue/printout.h"
+#include "tool/tool_collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
 #include "tool/json_fields.h"

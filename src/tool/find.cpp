@@ -3,9 +3,9 @@
 #include <optional>
 #include <ostream>
 
-#include "db/quoted_name.h"
-#include "db/text_search.h"
-#include "tool/collection.h"
+#include "base/quoted_name.h"
+#include "collection/text_search.h"
+#include "tool/tool_collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
 

@@ -18,9 +18,9 @@
 
 #include "codepage/utf8.h"
 #include "db/failure.h"
-#include "db/quoted_name.h"
-#include "db/system_calls.h"
-#include "tool/collection.h"
+#include "base/quoted_name.h"
+#include "base/system_calls.h"
+#include "tool/tool_collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
 #include "tool/game_spool.h"

@@ -7,12 +7,12 @@
 #include <ostream>
 #include <string_view>
 
-#include "db/collection.h"
+#include "collection/collection.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/file_names.h"
 #include "db/record_file.h"
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 #include "tool/commands.h"
 
 namespace cheatfolio {

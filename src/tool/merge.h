@@ -8,7 +8,7 @@
 
 #include "db/game_record.h"
 #include "db/rewrite.h"
-#include "tool/collection.h"
+#include "tool/tool_collection.h"
 #include "tool/game_spool.h"
 
 namespace cheatfolio {

@@ -1,8 +1,8 @@
 // print: one game's printout, byte for byte as cheatfolio prints it, on standard output.
 #include <ostream>
 
-#include "db/printout.h"
-#include "tool/collection.h"
+#include "print_queue/printout.h"
+#include "tool/tool_collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
 

@@ -2,7 +2,7 @@
 // marked: the one PRN and LPT1 to LPT3 print to.
 #include <ostream>
 
-#include "db/quoted_name.h"
+#include "base/quoted_name.h"
 #include "print_queue/print_queue.h"
 #include "tool/commands.h"
 

@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "db/failure.h"
-#include "db/program_version.h"
-#include "db/quoted_name.h"
+#include "base/program_version.h"
+#include "base/quoted_name.h"
 #include "tool/commands.h"
 
 namespace cheatfolio {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "db/game_record.h"
-#include "db/printout.h"
+#include "print_queue/printout.h"
 #include "screen/console.h"
 
 namespace cheatfolio {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "core/printer_port.h"
-#include "core/standard_output.h"
-#include "db/printout.h"
+#include "session/printer_port.h"
+#include "session/standard_output.h"
+#include "print_queue/printout.h"
 #include "db/text_file.h"
 #include "print_queue/print_queue.h"
 

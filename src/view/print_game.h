@@ -1,7 +1,7 @@
 // The printout of one game.
 #pragma once
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

@@ -1,6 +1,6 @@
 #include "view/view_game.h"
 
-#include "core/find_game.h"
+#include "session/find_game.h"
 #include "screen/furniture.h"
 #include "view/game_info.h"
 #include "view/page_viewer.h"

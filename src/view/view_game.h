@@ -1,7 +1,7 @@
 // One game's information screen, its page viewer and its printout.
 #pragma once
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 
 namespace cheatfolio {
 

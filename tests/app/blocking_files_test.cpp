@@ -14,7 +14,7 @@
 
 #include "app/failure_ending.h"
 #include "app/startup.h"
-#include "core/standard_output.h"
+#include "session/standard_output.h"
 #include "setup/prnsetup.h"
 #include "support/fixtures.h"
 #include "support/pty_run.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/browse_games.h"
-#include "core/program_state.h"
+#include "session/program_state.h"
 #include "screen/console.h"
 #include "screen/headless_terminal.h"
 #include "support/fixtures.h"

@@ -12,7 +12,7 @@
 
 #include "app/failure_ending.h"
 #include "app/startup.h"
-#include "core/standard_output.h"
+#include "session/standard_output.h"
 #include "db/file_names.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"

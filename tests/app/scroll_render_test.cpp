@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/list_test_fixture.h"
-#include "core/find_game.h"
+#include "session/find_game.h"
 #include "edit/edit_page.h"
 #include "screen/furniture.h"
 #include "screen/pc_keys.h"

@@ -7,7 +7,7 @@
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/record_file.h"
-#include "db/collection.h"
+#include "collection/collection.h"
 #include "support/faulty_calls.h"
 #include "support/fixtures.h"
 

@@ -8,7 +8,7 @@
 
 #include "db/failure_codes.h"
 #include "db/file_names.h"
-#include "db/collection.h"
+#include "collection/collection.h"
 #include "support/fixtures.h"
 
 namespace cheatfolio {

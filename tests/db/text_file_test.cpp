@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/break_check.h"
+#include "base/break_check.h"
 #include "db/failure.h"
 #include "support/faulty_calls.h"
 #include "support/fixtures.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "db/break_check.h"
+#include "base/break_check.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
-#include "db/printout.h"
+#include "print_queue/printout.h"
 #include "support/print_scheduler.h"
 #include "tool/tool_run.h"
 #include "view/print_game.h"

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio::testing {
 

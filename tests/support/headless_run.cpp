@@ -1,7 +1,7 @@
 #include "support/headless_run.h"
 
 #include "app/startup.h"
-#include "core/program_state.h"
+#include "session/program_state.h"
 #include "db/failure.h"
 #include "screen/headless_terminal.h"
 #include "support/recording.h"

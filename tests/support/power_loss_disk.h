@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 
 namespace cheatfolio::testing {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 #include "screen/headless_terminal.h"
 
 namespace cheatfolio::testing {

@@ -14,7 +14,7 @@
 
 #include "db/game_record.h"
 #include "db/record_file.h"
-#include "db/collection.h"
+#include "collection/collection.h"
 #include "db/durable_io.h"
 
 namespace cheatfolio::testing {

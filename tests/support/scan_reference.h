@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/find_game.h"
-#include "core/list_view.h"
+#include "session/find_game.h"
+#include "session/list_view.h"
 #include "screen/headless_terminal.h"
 
 namespace cheatfolio::testing {

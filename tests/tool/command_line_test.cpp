@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/program_version.h"
+#include "base/program_version.h"
 #include "support/pty_run.h"
 #include "tool_run.h"
 

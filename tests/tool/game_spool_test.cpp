@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "db/system_calls.h"
+#include "base/system_calls.h"
 #include "support/fixtures.h"
 #include "tool/merge.h"
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/program_state.h"
+#include "session/program_state.h"
 #include "screen/headless_terminal.h"
 #include "support/fixtures.h"
 #include "support/recording.h"
-#include "core/standard_output.h"
+#include "session/standard_output.h"
 
 namespace cheatfolio::testing {
 

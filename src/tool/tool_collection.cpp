@@ -1,0 +1,156 @@
+#include "tool/tool_collection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "db/durable_io.h"
+#include "db/failure.h"
+#include "db/failure_codes.h"
+#include "db/file_names.h"
+#include "db/record_file.h"
+#include "base/system_calls.h"
+#include "tool/commands.h"
+#include "tool/field_text.h"
+
+namespace cheatfolio {
+
+
+CollectionPlace PlaceOf(const std::string& file) {
+  const std::string named = file.empty() ? std::string(kGameFileName) : file;
+  CollectionPlace place;
+  place.gameFile = ExistingNameFor(named);
+  place.folder = FolderOf(place.gameFile);
+  place.scratchFile = place.folder == "." ? std::string(kScratchFileName) : place.folder + "/" + kScratchFileName;
+  return place;
+}
+
+bool CollectionExists(const CollectionPlace& place) {
+  struct stat info {};
+  return Sys().lstat(place.gameFile.c_str(), &info) == 0;
+}
+
+RecordReader::RecordReader(const std::string& file, Missing missing) : name_(file) {
+  // O_NONBLOCK: a FIFO or a device is refused below, never waited on.
+  fd_ = Sys().open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd_ < 0 && errno == ENOENT && missing == Missing::kIsEmpty) return;
+  StopOnOsError(fd_ < 0, name_, FileOp::kOpen);
+  struct stat info {};
+  StopOnOsError(Sys().fstat(fd_, &info) != 0, name_, FileOp::kOpen);
+  // A folder opens for reading but holds no records.
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    StopOnOsError(true, name_, FileOp::kRead);
+  }
+  size_ = static_cast<std::int64_t>(info.st_size);
+}
+
+RecordReader::~RecordReader() {
+  if (fd_ >= 0) Sys().close(fd_);
+}
+
+const GameRecord* RecordReader::NextInPlace() {
+  if (next_ >= Count()) return nullptr;
+  if (!batch_.Holds(next_)) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(kBatchRecords, Count() - next_));
+    batch_.Read(fd_, next_, count, name_);
+  }
+  return &batch_.At(next_++);
+}
+
+bool RecordReader::Next(GameRecord& record) {
+  const GameRecord* next = NextInPlace();
+  if (next == nullptr) return false;
+  std::memcpy(&record, next, kRecordSize);
+  return true;
+}
+
+void RecordReader::ReadAt(std::int64_t index, GameRecord& record) {
+  if (batch_.Holds(index)) {
+    std::memcpy(&record, &batch_.At(index), kRecordSize);
+    return;
+  }
+  ReadExactly(fd_, &record, kRecordSize, static_cast<off_t>(index * static_cast<std::int64_t>(kRecordSize)), name_);
+}
+
+void RecordReader::RequireWholeRecords() const {
+  if (TrailingBytes() != 0) StopOnFileError(failure::kDamagedFile, name_, FileOp::kRead);
+}
+
+std::optional<GameRecord> FindNamedGame(RecordReader& reader, const std::string& name) {
+  const std::optional<std::string> stored = Utf8ToField(name);
+  if (!stored || stored->size() > kLineCapacity) return std::nullopt;
+  Line78 wanted = MakeLine(*stored);
+  UpcaseText(wanted);
+  GameRecord game;
+  while (reader.Next(game)) {
+    if (SameName(game.Name, wanted)) return game;
+  }
+  return std::nullopt;
+}
+
+int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err) {
+  Tell(err) << "no game in " << Quoted(place.gameFile) << " is named " << Quoted(name) << ".\n";
+  return tool_exit::kProblems;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  Descriptor in(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  StopOnOsError(in.Get() < 0, path, FileOp::kOpen);
+  return ReadToEnd(in.Get(), path);
+}
+
+std::string ReadToEnd(int fd, const std::string& path) {
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    // read, not pread: the file may be a pipe (/dev/stdin, a process substitution).
+    const ssize_t n = Sys().read(fd, buffer, sizeof buffer);
+    StopOnOsError(n < 0, path, FileOp::kRead);
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+void TellNotices(const Collection& collection, std::ostream& err) {
+  for (const std::string& notice : collection.Notices()) Tell(err) << notice << '\n';
+}
+
+CollectionRead::CollectionRead(const CollectionPlace& place, std::ostream& err) {
+  collection_.Open(place.gameFile, place.folder, Collection::Use::kRead);
+  TellNotices(collection_, err);
+}
+
+CollectionChange::CollectionChange(const CollectionPlace& place, std::ostream& err) : place_(place) {
+  collection_.Open(place_.gameFile, place_.folder, Collection::Use::kChange);
+  TellNotices(collection_, err);
+}
+
+void CollectionChange::Write(const RecordSource& next) {
+  bool created = false;
+  if (!CollectionExists(place_)) {
+    const int fd = Sys().open(place_.gameFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    StopOnOsError(fd < 0, place_.gameFile, FileOp::kCreate);
+    StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, place_.gameFile, FileOp::kClose);
+    created = true;
+  }
+  RecordFile gameFile;
+  RecordFile scratchFile;
+  BindFile(gameFile, place_.gameFile);
+  BindFile(scratchFile, place_.scratchFile);
+  try {
+    collection_.ReplaceAll(gameFile, scratchFile, next);
+  } catch (const FileFailure&) {
+    if (created) Sys().unlink(place_.gameFile.c_str());
+    throw;
+  }
+  EraseRecordFile(scratchFile);
+}
+
+}  // namespace cheatfolio
