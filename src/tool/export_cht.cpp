@@ -3,11 +3,11 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
 
+#include "base/quoted_name.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "base/system_calls.h"
@@ -30,6 +30,13 @@ std::vector<Line78> NamesOf(RecordReader& reader) {
   while (reader.Next(game)) names.push_back(game.Name);
   reader.Rewind();
   return names;
+}
+
+std::vector<Line78> NamesInFileOrder(const NameIndex& names) {
+  std::vector<Line78> lines;
+  lines.reserve(static_cast<std::size_t>(names.Count()));
+  for (RecordNumber record = 0; record < names.Count(); ++record) lines.push_back(MakeLine(names.NameAt(record)));
+  return lines;
 }
 
 // The cheats of a game and of its continuation games, in order.
@@ -73,7 +80,7 @@ class FolderExport {
       if (split.isPart[number]) continue;
       Write(game, JoinedCheats(reader, game, split.partsOf[number]));
     }
-    err_ << "Exported " << exported_ << (exported_ == 1 ? " game" : " games") << " into " << Quoted(folder_) << ".\n";
+    err_ << "Exported " << exported_ << (exported_ == 1 ? " game" : " games") << " into " << QuotedName(folder_) << ".\n";
     return skipped_ ? tool_exit::kProblems : tool_exit::kSuccess;
   }
 
@@ -82,7 +89,7 @@ class FolderExport {
     const std::string path = folder_ + "/" + UnusedName(ChtFileNameOf(game.Name)) + std::string(kExtension);
     Descriptor file(Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.Get() < 0 && errno == EEXIST) {
-      Tell(err_) << Quoted(path) << " is there already, so the game " << Quoted(FieldToUtf8(game.Name.Text()))
+      Tell(err_) << QuotedName(path) << " is there already, so the game " << QuotedName(FieldToUtf8(game.Name.Text()))
                  << " is not exported.\n";
       skipped_ = true;
       return;
@@ -117,14 +124,16 @@ int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::os
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
   if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);
-  const std::optional<GameRecord> game = FindNamedGame(reader, options.name);
-  if (!game) return NoGameNamed(place, options.name, err);
-  const std::vector<Line78> names = NamesOf(reader);
-  const SplitGames split = SplitGamesOf(names);
-  // The first game of that name, as FindNamedGame found it.
-  const auto first = std::find_if(names.begin(), names.end(), [&](const Line78& name) { return SameName(name, game->Name); });
-  const auto number = static_cast<std::size_t>(first - names.begin());
-  out << ChtTextOf(JoinedCheats(reader, *game, split.isPart[number] ? std::vector<std::size_t>{} : split.partsOf[number]));
+  const std::optional<Line78> wanted = NameToFind(options.name);
+  if (!wanted) return NoGameNamed(place, options.name, err);
+  const NameIndex names = NamesOfFile(place.gameFile);
+  const std::optional<RecordNumber> found = FindNamedGame(names, *wanted);
+  if (!found) return NoGameNamed(place, options.name, err);
+  const SplitGames split = SplitGamesOf(NamesInFileOrder(names));
+  const auto number = static_cast<std::size_t>(*found);
+  GameRecord game;
+  reader.ReadAt(*found, game);
+  out << ChtTextOf(JoinedCheats(reader, game, split.isPart[number] ? std::vector<std::size_t>{} : split.partsOf[number]));
   out.flush();
   return tool_exit::kSuccess;
 }

@@ -12,9 +12,13 @@ int PrintCommand(const std::string& name, const std::string& file, std::ostream&
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
-  const std::optional<GameRecord> game = FindNamedGame(reader, name);
-  if (!game) return NoGameNamed(place, name, err);
-  out << PrintoutOf(*game);
+  const std::optional<Line78> wanted = NameToFind(name);
+  if (!wanted) return NoGameNamed(place, name, err);
+  const std::optional<RecordNumber> found = FindNamedGame(NamesOfFile(place.gameFile), *wanted);
+  if (!found) return NoGameNamed(place, name, err);
+  GameRecord game;
+  reader.ReadAt(*found, game);
+  out << PrintoutOf(game);
   out.flush();
   return tool_exit::kSuccess;
 }
