@@ -48,9 +48,9 @@ class Collection {
   // the failure rule: another run holds the collection (access denied), the collection is not a
   // regular file (access denied), a marked copy cannot be finished. The collection makes its
   // system calls through `calls` from then on, and so do the record files it opens and the
-  // helper threads it starts (system_calls.h): `calls` outlives the collection. A copy that the
-  // kernel does not make, and the scan for an insert's place, go through a buffer of
-  // `copyBufferBytes`, a whole number of pages.
+  // helper threads it starts (system_calls.h): `calls` outlives the collection. The bytes of a copy
+  // that the file system does not share, and the scan for an insert's place, go through a buffer
+  // of `copyBufferBytes`, a whole number of pages.
   // The opening binds the collection's own files, closed (GameFile, ScratchFile): the game file
   // to the real file it resolved and locked, named `gameFile` in failures (for kRead, opened for
   // reading only); the scratch file to "Deter.pee" as found in its folder, which it may empty
