@@ -37,7 +37,7 @@ std::vector<ChtCheat> JoinedCheats(RecordReader& reader, const GameRecord& first
   std::vector<ChtCheat> cheats = CheatsOfGame(first);
   GameRecord part;
   for (const std::size_t number : parts) {
-    reader.ReadAt(static_cast<std::int64_t>(number), part);
+    reader.CopyAt(static_cast<std::int64_t>(number), part);
     for (ChtCheat& cheat : CheatsOfGame(part)) cheats.push_back(std::move(cheat));
   }
   return cheats;
@@ -48,8 +48,8 @@ void TellAmbiguous(RecordReader& reader, const SplitGames& split, std::ostream& 
   GameRecord one;
   GameRecord other;
   for (const auto& [a, b] : split.ambiguous) {
-    reader.ReadAt(static_cast<std::int64_t>(a), one);
-    reader.ReadAt(static_cast<std::int64_t>(b), other);
+    reader.CopyAt(static_cast<std::int64_t>(a), one);
+    reader.CopyAt(static_cast<std::int64_t>(b), other);
     Tell(err) << "the games " << QuotedStart(FieldToUtf8(one.Name.Text())) << " and "
               << QuotedStart(FieldToUtf8(other.Name.Text()))
               << " have the same continuation games, so each is written without them.\n";
