@@ -63,23 +63,23 @@ void RecordReader::RequireWholeRecords(std::source_location where) const {
   if (TrailingBytes() != 0) StopOnFileError(failure::kDamagedFile, name_, FileOp::kRead, 0, where);
 }
 
-const GameRecord* RecordReader::NextInPlace() {
+const GameRecord* RecordReader::NextInPlace(std::source_location where) {
   if (AtEnd()) return nullptr;
-  const GameRecord& record = At(next_);
+  const GameRecord& record = At(next_, kWholeBatch, where);
   ++next_;
   return &record;
 }
 
-bool RecordReader::Next(GameRecord& record) {
-  const GameRecord* next = NextInPlace();
+bool RecordReader::Next(GameRecord& record, std::source_location where) {
+  const GameRecord* next = NextInPlace(where);
   if (next == nullptr) return false;
   std::memcpy(&record, next, kRecordSize);
   return true;
 }
 
-std::span<const GameRecord> RecordReader::NextBatch() {
+std::span<const GameRecord> RecordReader::NextBatch(std::source_location where) {
   if (AtEnd()) return {};
-  const GameRecord* first = &At(next_);
+  const GameRecord* first = &At(next_, kWholeBatch, where);
   const auto given = static_cast<std::size_t>(first_ + static_cast<RecordNumber>(count_) - next_);
   next_ += static_cast<RecordNumber>(given);
   return {first, given};

@@ -18,7 +18,7 @@
 // - A record's bytes come as they stand in the file: a length byte above 78 is kept
 //   (Line78::Length reads it as 78; the tool's check reports it).
 // Every failure ends through the failure rule (failure.h), naming the file as the reader was
-// told. Two choices are named by their callers: a missing file that reads as a collection
+// told and, as its place, the caller's call of the reader. Two choices are named by their callers: a missing file that reads as a collection
 // without games (Missing::kIsEmpty), and a partial record that refuses the whole file before
 // anything is read (RequireWholeRecords) rather than being left out of the passes.
 #pragma once
@@ -45,6 +45,8 @@ class RecordReader {
  public:
   enum class Missing { kFails, kIsEmpty };
   static constexpr std::size_t kBatchRecords = 240;  // about 1 MB a read
+  // As a run: as many records as a batch holds.
+  static constexpr std::size_t kWholeBatch = SIZE_MAX;
 
   // The file named `file`, opened for reading only, for a command that only reads it; a folder
   // is refused. kIsEmpty: a file that does not exist reads as a collection without games.
@@ -86,12 +88,12 @@ class RecordReader {
   void Rewind(RecordNumber next = 0) { next_ = next; }
   // The next record where it lies in the batch, without a copy, until the next read; none after
   // the last one.
-  const GameRecord* NextInPlace();
+  const GameRecord* NextInPlace(std::source_location where = std::source_location::current());
   // The same, copied; false after the last one.
-  bool Next(GameRecord& record);
+  bool Next(GameRecord& record, std::source_location where = std::source_location::current());
   // The next records where they lie, up to a batch of them, the rest of the batch first when
   // part of it was given already; none after the last one.
-  std::span<const GameRecord> NextBatch();
+  std::span<const GameRecord> NextBatch(std::source_location where = std::source_location::current());
 
   // Whether record `record` is in the batch, so that At reads nothing.
   bool Holds(RecordNumber record) const {
@@ -100,7 +102,7 @@ class RecordReader {
   // Record `record` where it lies in the batch, until the next read. When it is not there, the
   // batch is read from it on: `run` records (the caller's next ones), at most a batch, at most
   // to the last whole record. The pass's next record stays the same.
-  const GameRecord& At(RecordNumber record, std::size_t run = kBatchRecords,
+  const GameRecord& At(RecordNumber record, std::size_t run = kWholeBatch,
                        std::source_location where = std::source_location::current()) {
     return Holds(record) ? InBatch(record) : ReadBatchAt(record, run, where);
   }
