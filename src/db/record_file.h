@@ -82,6 +82,8 @@ void OpenRecordFile(RecordFile& file, std::source_location where = std::source_l
 // such a "Deter.pee" is refused (access denied) before anything is written. Nor does it empty
 // a file of another user (see AcceptOwner), which is refused in the same way, naming its owner.
 void CreateRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
+// Reads through the file's read-ahead, by the record reader's rule (record_reader.h): no whole
+// record at the position (the end of the file, or a partial record there) is a damaged file's read.
 void ReadRecord(RecordFile& file, GameRecord& buffer,
                 std::source_location where = std::source_location::current());
 // The same record where it lies in the read-ahead, without a copy, for a pass that only looks at
