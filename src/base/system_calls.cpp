@@ -126,7 +126,7 @@ const SystemCalls& RealSystemCalls() { return kRealCalls; }
 
 const SystemCalls& Sys() { return kUninterruptedCalls; }
 
-const SystemCalls& SysOnce() { return Current(); }
+const SystemCalls& SysNoRetry() { return Current(); }
 
 void SystemCallSeam::WaitForHolders() const {
   std::unique_lock<std::mutex> lock(mutex_);

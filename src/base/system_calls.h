@@ -120,7 +120,7 @@ const SystemCalls& Sys();
 // The same calls, each made once: an interrupted call fails with EINTR. For a caller that has
 // to act between tries: the text files run the break check (base/break_check.h) there, so that
 // Ctrl-C ends a call that waits without end (the open of a FIFO, a write to a stalled printer).
-const SystemCalls& SysOnce();
+const SystemCalls& SysNoRetry();
 
 // Puts `replacement` in place of the process-wide calls for the life of the object; scopes
 // nest. A collection opened meanwhile keeps them: the object waits, when it goes, for every

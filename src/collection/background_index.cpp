@@ -20,7 +20,7 @@ void BackgroundNameIndex::Start(const std::string& path, const std::string& name
         struct stat info {};
         if (file.Get() < 0 || Sys().fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
         index_.Build(file.Get(), info, name, &stop_);
-        made_ = index_.Describes(info);
+        made_ = index_.HoldsNamesOf(info);
       } catch (...) {
         // A failed read, or no memory for the names: the first lookup makes the index itself.
         index_.Forget();

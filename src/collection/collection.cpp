@@ -170,34 +170,37 @@ void Collection::RunChange(RecordFile& scratchFile, Step step) {
   const UsingSystemCalls use(Calls());
   closer_.Wait();
   AdoptScratch(scratchFile);
-  Saved saved = Saved::kNo;
+  Saved saved = Saved::kNotCommitted;
   const Rewriting how{destination_, closer_, saved};
   try {
     step(how);
   } catch (FileFailure& failure) {
     names_.Forget();
-    Settle(failure, saved, scratchFile);
+    EndFailedChange(failure, saved, scratchFile);
     throw;
   } catch (const std::bad_alloc&) {
     names_.Forget();
     FileFailure failure(failure::kOutOfMemory, LocationOf(std::source_location::current()), destination_.name,
                         FileOp::kWrite, ENOMEM);
-    Settle(failure, saved, scratchFile);
+    EndFailedChange(failure, saved, scratchFile);
     throw failure;
   }
 }
 
-void Collection::Settle(FileFailure& failure, Saved saved, RecordFile& scratchFile) const {
+// What a failed change leaves, by how far it came: one that was not committed gives the room of
+// its copy back; one that was says so in the failure's sentence, and where its copy still waits
+// in the scratch file.
+void Collection::EndFailedChange(FileFailure& failure, Saved saved, RecordFile& scratchFile) const {
   switch (saved) {
-    case Saved::kNo:
+    case Saved::kNotCommitted:
       // The copy will never be used, and on a full disk it keeps the room the user needs. The
       // scratch file is open from its creation until the change is made.
       if (scratchFile.IsOpen()) Sys().ftruncate(scratchFile.Descriptor(), 0);
       break;
-    case Saved::kInPlace:
+    case Saved::kCommitted:
       failure.AddNote(QuotedName(destination_.name) + " already holds the change, but it may not be on the disk yet.");
       break;
-    case Saved::kInScratch:
+    case Saved::kCommittedCopyPending:
       failure.AddNote("The change is kept in " + QuotedName(scratchFile.Name()) + ", and the next run on " +
                       QuotedName(destination_.name) + " finishes copying it there: keep that file.");
       break;
@@ -210,16 +213,16 @@ void Collection::RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile,
     OpenRecordFile(gameFile);
     step(how, NamesOf(gameFile));
     upkeep(names_);
-    DescribeChangedFile();
+    StampNamesWithChangedFile();
   });
 }
 
-// Nothing is reported: the change is made, and an index that describes no file is made again
-// by the next lookup.
-void Collection::DescribeChangedFile() {
+// The index takes the stamp of the file the change made. Nothing is reported: the change is
+// made, and an index that holds the names of no file is made again by the next lookup.
+void Collection::StampNamesWithChangedFile() {
   struct stat info {};
   if (Sys().lstat(destination_.target.c_str(), &info) == 0) {
-    names_.Describe(info);
+    names_.SetFileStamp(info);
   } else {
     names_.Forget();
   }
@@ -281,7 +284,7 @@ const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
   background_.Finish(names_);
   struct stat info {};
   StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
-  if (!names_.Describes(info)) names_.Build(gameFile.Descriptor(), info, gameFile.Name());
+  if (!names_.HoldsNamesOf(info)) names_.Build(gameFile.Descriptor(), info, gameFile.Name());
   return names_;
 }
 

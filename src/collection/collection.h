@@ -73,10 +73,10 @@ class Collection {
   void ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next);
 
   // The index of the names (name_index.h) of the collection file open as `gameFile`, for the
-  // lookups by name and by first letter: ready where it describes the file, otherwise made from
-  // it in one pass (the first lookup, or a file that something else has changed). A failed read
-  // ends through the failure rule. It needs no opened collection: a list over any record file
-  // has one.
+  // lookups by name and by first letter: ready where it holds the file's names, otherwise made
+  // from it in one pass (the first lookup, or a file that something else has changed). A failed
+  // read ends through the failure rule. It needs no opened collection: a list over any record
+  // file has one.
   const NameIndex& NamesOf(const RecordFile& gameFile);
   // Starts the pass over the collection's file that makes the index on a helper thread
   // (background_index.h), so that the first lookup finds it ready. The collection is open.
@@ -97,8 +97,8 @@ class Collection {
   // collection as it was, and `upkeep` then makes the same change to the index.
   template <typename Step, typename Upkeep>
   void RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile, Step step, Upkeep upkeep);
-  void DescribeChangedFile();
-  void Settle(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
+  void StampNamesWithChangedFile();
+  void EndFailedChange(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
 
   bool open_ = false;
   const SystemCallSeam* calls_ = nullptr;

@@ -33,19 +33,19 @@ bool Before(std::string_view a, std::uint32_t recordA, std::string_view b, std::
 
 }  // namespace
 
-bool NameIndex::Describes(const struct stat& info) const {
-  return described_ && stamp_.device == info.st_dev && stamp_.inode == info.st_ino && stamp_.size == info.st_size &&
+bool NameIndex::HoldsNamesOf(const struct stat& info) const {
+  return stamped_ && stamp_.device == info.st_dev && stamp_.inode == info.st_ino && stamp_.size == info.st_size &&
          SameTime(stamp_.modified, info.st_mtim) && SameTime(stamp_.changed, info.st_ctim);
 }
 
-void NameIndex::Describe(const struct stat& info) {
+void NameIndex::SetFileStamp(const struct stat& info) {
   stamp_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
   partial_ = info.st_size % kRecordBytes != 0;
-  described_ = true;
+  stamped_ = true;
 }
 
 void NameIndex::Forget() {
-  described_ = false;
+  stamped_ = false;
   text_.clear();
   unusedText_ = 0;
   names_.clear();
@@ -69,7 +69,7 @@ void NameIndex::Build(int fd, const struct stat& info, const std::string& name, 
   }
   SortByName();
   FindFirstFrom();
-  Describe(info);
+  SetFileStamp(info);
 }
 
 void NameIndex::Append(std::string_view name) {

@@ -9,8 +9,9 @@
 // number from each place of that order to its end gives "the first in file order" at once.
 //
 // It is made in one pass over the file and kept up to date with every change the collection
-// makes (collection.h). It knows the file it describes by its identity, length and times, so
-// that a file that anything else changed is read again, never answered from old names.
+// makes (collection.h). It keeps a stamp of the file whose names it holds (its identity, length
+// and times), so that a file that anything else changed is read again, never answered from old
+// names.
 #pragma once
 
 #include <sys/stat.h>
@@ -29,15 +30,16 @@ namespace cheatfolio {
 
 class NameIndex {
  public:
-  // Whether the index describes the file whose status is `info`. An index never built, or
-  // forgotten, describes no file.
-  bool Describes(const struct stat& info) const;
+  // Whether the index holds the names of the file whose status is `info`: its stamp is that
+  // file's. An index never built, or forgotten, holds the names of no file.
+  bool HoldsNamesOf(const struct stat& info) const;
   // Reads the names of the whole records of the file open as `fd`, whose status is `info`, in
   // one pass from its start; a failed read ends through the failure rule with `name`. A pass
-  // that `stop` ends early leaves the index describing no file.
+  // that `stop` ends early leaves the index holding the names of no file.
   void Build(int fd, const struct stat& info, const std::string& name, const std::atomic<bool>* stop = nullptr);
-  // After a change that the index was kept up to date with: the file is now the one of `info`.
-  void Describe(const struct stat& info);
+  // After a change that the index was kept up to date with: takes the stamp of the changed file,
+  // whose status is `info`, as its own.
+  void SetFileStamp(const struct stat& info);
   void Forget();
 
   // Whole records, and whether a partial record follows them.
@@ -90,7 +92,7 @@ class NameIndex {
   // Writes the texts again without those of records taken out or renamed.
   void Compact();
 
-  bool described_ = false;
+  bool stamped_ = false;
   FileStamp stamp_{};
   bool partial_ = false;
   std::string text_;              // the names' characters, one after another

@@ -205,8 +205,8 @@ void ClearMark(int intoFd, const CopyMark& mark, const std::string& name) {
   FlushFolderOf(mark.markFile, mark.markFile);
 }
 
-void CarryOut(int intoFd, int scratchFd, const CopyMark& mark, const std::string& name,
-              const std::string& scratchName, std::size_t copyBufferBytes) {
+void CopyThenClearMark(int intoFd, int scratchFd, const CopyMark& mark, const std::string& name,
+                       const std::string& scratchName, std::size_t copyBufferBytes) {
   if (mark.what == CopyMark::What::kWholeFile) {
     // Claim the space first, so that a full disk stops the copy before a byte is changed.
     if (mark.bytes > 0 && Sys().fallocate(intoFd, FALLOC_FL_KEEP_SIZE, 0, mark.bytes) != 0) {

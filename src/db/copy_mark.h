@@ -90,7 +90,7 @@ void ClearMark(int intoFd, const CopyMark& mark, const std::string& name);
 // Copies what the mark says from the scratch file open as `scratchFd` (which holds it) into the
 // real file open for writing as `intoFd`, puts it on disk, and takes the mark away. The scratch
 // file is left as it is.
-void CarryOut(int intoFd, int scratchFd, const CopyMark& mark, const std::string& name, const std::string& scratchName,
-              std::size_t copyBufferBytes);
+void CopyThenClearMark(int intoFd, int scratchFd, const CopyMark& mark, const std::string& name,
+                       const std::string& scratchName, std::size_t copyBufferBytes);
 
 }  // namespace cheatfolio

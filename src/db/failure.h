@@ -10,8 +10,10 @@ namespace cheatfolio {
 // kLock: taking the collection's lock, which keeps a second run from rewriting the same files.
 enum class FileOp { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kErase, kLock };
 
-// Thrown by StopOnFileError and caught only where a program ends (its main, or a test). It carries
-// everything the failure line and the explaining sentence need.
+// Thrown by StopOnFileError and caught where a program or a command ends (cheatfolio's and
+// prnsetup's main, cheatfolio-tool's command runner, or a test); on the way, a caller may catch it
+// to add a note or take back what it had begun, and throw it on. It carries everything the
+// failure line and the explaining sentence need.
 class FileFailure : public std::runtime_error {
  public:
   FileFailure(int code, std::string location, std::string fileName, FileOp op, int osError,
@@ -51,7 +53,12 @@ class FileFailure : public std::runtime_error {
 // missing directory.
 int FailureCodeFor(int osError, FileOp op, bool device, const std::string& path);
 
-// Ends the program with `code` unless it is 0. The location names the calling place.
+// Ends the program with `code` unless it is 0, by throwing FileFailure; the location names the
+// calling place. cheatfolio and prnsetup let it reach their main (program_runner.h), which gives
+// the terminal back, shows the failure line, writes the sentence and exits with `code`.
+// cheatfolio-tool catches it where it runs a command (run_tool.cpp): the command stops there,
+// standard output is flushed, the failure's sentence goes to standard error and the tool exits
+// with 3 (tool_exit::kFileFailed), whatever `code` is.
 void StopOnFileError(int code, const std::string& fileName, FileOp op, int osError = 0,
                      std::source_location where = std::source_location::current());
 

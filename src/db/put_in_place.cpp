@@ -84,7 +84,7 @@ bool RenameIntoPlace(RecordFile& gameFile, const RecordFile& scratchFile, const 
     unused.RemoveNow(scratchFile.Name());
     return false;
   }
-  saved = Saved::kInPlace;
+  saved = Saved::kCommitted;
   Descriptor oldLock(TakeOverLock(destination, next));
   unused.Keep();
   StopOnOsError(Sys().rename(destination.nextScratch.c_str(), scratch.c_str()) != 0, scratchFile.Name(),
@@ -124,7 +124,7 @@ bool ReplaceThroughNeighbour(RecordFile& gameFile, const RecordFile& scratchFile
     unused.RemoveNow(name);
     return false;
   }
-  saved = Saved::kInPlace;
+  saved = Saved::kCommitted;
   Descriptor oldLock(TakeOverLock(destination, next));
   unused.Keep();
   FlushFolderOf(destination.target, name);
@@ -162,12 +162,12 @@ void CopyUnderMark(int intoFd, const RecordFile& scratchFile, CopyMark& mark, co
   try {
     SetMark(intoFd, mark, destination.markFile, name, placed);
   } catch (const FileFailure&) {
-    if (placed) saved = Saved::kInScratch;
+    if (placed) saved = Saved::kCommittedCopyPending;
     throw;
   }
-  saved = Saved::kInScratch;
-  CarryOut(intoFd, scratchFile.Descriptor(), mark, name, scratchFile.Name(), destination.copyBufferBytes);
-  saved = Saved::kInPlace;
+  saved = Saved::kCommittedCopyPending;
+  CopyThenClearMark(intoFd, scratchFile.Descriptor(), mark, name, scratchFile.Name(), destination.copyBufferBytes);
+  saved = Saved::kCommitted;
 }
 
 void ReplacedFileCloser::CloseLater(int fd, int lockFd) {

@@ -27,11 +27,13 @@
 
 namespace cheatfolio {
 
-// How far a change had come when a step of it failed.
+// How far a change had come when a step of it failed: whether it had passed its commit point
+// (the rename, or the setting of the mark), and whether the collection holds it yet.
 enum class Saved {
-  kNo,         // the collection is as it was
-  kInPlace,    // the collection holds the change (its last steps, flushes among them, failed)
-  kInScratch,  // the copy into the collection's own bytes is marked and waits in the scratch file
+  kNotCommitted,          // the collection is as it was
+  kCommitted,             // the collection holds the change (its last steps, flushes among them, failed)
+  kCommittedCopyPending,  // the mark is set, and the copy into the collection's own bytes waits in the
+                          // scratch file for the next run to finish
 };
 
 // Where the new collection goes, worked out when the collection was opened.

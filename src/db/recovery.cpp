@@ -231,7 +231,7 @@ void FinishMarkedCopies(const RecoveryPlace& place, AfterCopy after, std::vector
     const std::string fromName = source.own ? place.scratchName : found.mark.from;
     try {
       Descriptor into(OpenRealFileToWrite(place));
-      CarryOut(into.Get(), from.Get(), found.mark, place.name, fromName, place.copyBufferBytes);
+      CopyThenClearMark(into.Get(), from.Get(), found.mark, place.name, fromName, place.copyBufferBytes);
       into.Close(place.name);
     } catch (FileFailure& failure) {
       failure.AddNote("An earlier run stopped while it copied a change into " + QuotedName(place.name) + " from " +

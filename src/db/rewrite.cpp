@@ -47,7 +47,7 @@ void ReplaceCollection(RecordFile& gameFile, RecordFile& scratchFile, const Reco
                        const Rewriting& how) {
   OpenRecordFile(gameFile);
   if (scratchFile.IsOpen()) CloseRecordFile(scratchFile);
-  const OldFile old = Describe(gameFile);
+  const OldFile old = OldFileOf(gameFile);
   const off_t newSize = BuildScratchFrom(gameFile, scratchFile, old, next, how.destination.copyBufferBytes);
   PutInPlace(gameFile, scratchFile, old, newSize, how.destination, how.closer, how.saved);
   CloseBothWithScratchEmpty(gameFile, scratchFile);

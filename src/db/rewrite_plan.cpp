@@ -36,14 +36,14 @@ std::vector<Piece> PlanPieces(RecordNumber count, const Change& change) {
   return pieces;
 }
 
-OldFile Describe(const RecordFile& gameFile) {
+OldFile OldFileOf(const RecordFile& gameFile) {
   struct stat info {};
   StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
   return {info.st_size, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid, info.st_nlink};
 }
 
 OldFile Inspect(const RecordFile& gameFile) {
-  const OldFile old = Describe(gameFile);
+  const OldFile old = OldFileOf(gameFile);
   if (old.size % kRecordBytes != 0) StopOnFileError(failure::kDamagedFile, gameFile.Name(), FileOp::kRead);
   return old;
 }

@@ -31,8 +31,8 @@ struct Piece {
 // The new collection as runs of the old file around the removed record and the new one.
 std::vector<Piece> PlanPieces(RecordNumber count, const Change& change);
 
-// The collection file open as gameFile, as it is now.
-OldFile Describe(const RecordFile& gameFile);
+// The length, mode, owner and links of the collection file open as gameFile, as they are now.
+OldFile OldFileOf(const RecordFile& gameFile);
 // The same, for a rewrite that keeps its records: its length must be whole records, so that a
 // rewrite never turns a damaged file into a silently shortened one.
 OldFile Inspect(const RecordFile& gameFile);

@@ -37,7 +37,7 @@ auto Retrying(Call call) {
 }
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  return Retrying([&] { return SysOnce().open(path, flags, mode); });
+  return Retrying([&] { return SysNoRetry().open(path, flags, mode); });
 }
 
 bool IsDevice(int fd) {
@@ -84,7 +84,7 @@ std::string TextFile::ReadFirstLine(std::size_t capacity, std::source_location w
   std::string line;
   char chunk[256];
   for (std::size_t left = capacity + kLineEndSearch; left > 0;) {
-    const ssize_t n = Retrying([&] { return SysOnce().read(fd_, chunk, std::min(sizeof chunk, left)); });
+    const ssize_t n = Retrying([&] { return SysNoRetry().read(fd_, chunk, std::min(sizeof chunk, left)); });
     StopOnOsError(n < 0, name_, FileOp::kRead, device_, where);
     if (n == 0) return line;
     left -= static_cast<std::size_t>(n);
@@ -101,7 +101,7 @@ void TextFile::Write(std::string_view bytes, std::source_location where) {
   if (fd_ < 0) StopOnFileError(failure::kNotOpen, name_, FileOp::kWrite, 0, where);
   while (!bytes.empty()) {
     // A FIFO whose reader has stopped reading, or a stalled printer, blocks here.
-    const ssize_t n = Retrying([&] { return SysOnce().write(fd_, bytes.data(), bytes.size()); });
+    const ssize_t n = Retrying([&] { return SysNoRetry().write(fd_, bytes.data(), bytes.size()); });
     StopOnOsError(n <= 0, name_, FileOp::kWrite, device_, where);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }

@@ -85,7 +85,7 @@ TEST(NameIndex, InsertsAndRemovalsAnswerAsTheModel) {
   ASSERT_EQ(0, ::fstat(fd, &info));
   index.Build(fd, info, "Game.dat");
   ::close(fd);
-  EXPECT_TRUE(index.Describes(info));
+  EXPECT_TRUE(index.HoldsNamesOf(info));
   EXPECT_FALSE(index.EndsInPartialRecord());
   ExpectAsTheModel(index, names, random);
   // Mostly removals first, then as many inserts as removals.
@@ -107,7 +107,7 @@ TEST(NameIndex, InsertsAndRemovalsAnswerAsTheModel) {
     }
   }
   index.Forget();
-  EXPECT_FALSE(index.Describes(info));
+  EXPECT_FALSE(index.HoldsNamesOf(info));
 }
 
 }  // namespace
