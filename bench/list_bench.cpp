@@ -10,6 +10,10 @@
 //    warm cache), and the search beside SQLite's LIKE over the same games (the sqlite3 shell on a
 //    table of them made from the tool's export); and the one pass over the file that makes the
 //    index, against the same read and the start cue it runs during;
+//  - on the full collection, the add flow's duplicate check (answered from the index of names)
+//    beside the pass over the file it replaces, for the last game's name and for a name no game
+//    bears: the records each reads (the bytes read through the system-call seam) and its time,
+//    in interleaved rounds;
 //  - the bytes that the real terminal's renderer sends for the list screen: the whole screen,
 //    one Down key, the keys that redraw all rows, and a scroll by one row either way (through
 //    the terminal's scrolling region; the goal is at most 400 bytes);
@@ -26,11 +30,13 @@
 #include <vector>
 
 #include "app/browse_games.h"
+#include "base/system_calls.h"
 #include "bench_support.h"
 #include "session/find_game.h"
 #include "session/list_view.h"
 #include "session/program_state.h"
 #include "collection/name_index.h"
+#include "edit/flows.h"
 #include "screen/headless_terminal.h"
 #include "screen/pc_keys.h"
 #include "screen/renderer.h"
@@ -168,6 +174,92 @@ void ReportLookups(const std::string& full, const std::string& database) {
               "the sqlite3 shell doing nothing", Median(shell) * 1e3, Median(search) / (peer - Median(shell)));
 }
 
+// The bytes and the calls of every pread made while CountingReads() is the process's table.
+struct ReadCount {
+  long calls = 0;
+  long long bytes = 0;
+  long long Records() const { return (bytes + kRecordBytes - 1) / kRecordBytes; }
+  static constexpr long long kRecordBytes = static_cast<long long>(kRecordSize);
+};
+ReadCount reads;
+
+ssize_t CountedPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  const ssize_t got = RealSystemCalls().pread(fd, buffer, size, offset);
+  if (got > 0) {
+    ++reads.calls;
+    reads.bytes += got;
+  }
+  return got;
+}
+
+SystemCalls CountingReads() {
+  SystemCalls calls = RealSystemCalls();
+  calls.pread = CountedPread;
+  return calls;
+}
+
+// The duplicate check as the add flow made it before: a pass over the file from its first record
+// up to the first game of the name, or to its end.
+bool PassForDuplicate(ProgramState& state, const Line78& name) {
+  OpenRecordFile(state.GameFile);
+  while (!AtEndOfFile(state.GameFile)) {
+    ReadRecord(state.GameFile, state.CurrentGame);
+    if (SameName(state.CurrentGame.Name, name)) return true;
+  }
+  return false;
+}
+
+// The bytes that `check` reads and the reads it makes: a read of GameFile takes up to a batch of
+// the records from there on (its read-ahead). GameFile, which keeps the calls it was opened
+// under, is closed before they go.
+ReadCount ReadsOf(ProgramState& state, const std::function<void()>& check) {
+  const SystemCalls calls = CountingReads();  // the scope keeps a pointer to it
+  const ScopedSystemCalls counting(calls);
+  reads = {};
+  check();
+  const ReadCount counted = reads;
+  CloseRecordFile(state.GameFile);
+  return counted;
+}
+
+// The add flow's duplicate check on the full collection (the index of names made first, as
+// start-up makes it), beside the pass it replaces: records read, reads made and time.
+void ReportDuplicateCheck(const std::string& full) {
+  std::string missing = GameName(kFullCollection - 1, kFullCollection);
+  --missing.back();
+  const struct {
+    const char* what;
+    Line78 name;
+  } names[] = {{"the first game's name", MakeLine(GameName(0, kFullCollection))},
+               {"the middle game's name", MakeLine(GameName(kFullCollection / 2, kFullCollection))},
+               {"the last game's name", MakeLine(GameName(kFullCollection - 1, kFullCollection))},
+               {"a name no game bears", MakeLine(missing)}};
+  Bench bench(full);
+  MakeIndex(bench);
+  std::printf("\nthe add flow's duplicate check on the full collection, medians of %d interleaved rounds:\n", kRounds);
+  std::printf("  %-24s %27s   %27s   %17s\n", "", "from the index", "the pass it replaced", "index/pass");
+  std::printf("  %-24s %9s %6s %10s   %9s %6s %10s   %8s %8s\n", "", "records", "reads", "time", "records", "reads",
+              "time", "records", "time");
+  bool oneRead = true;
+  for (const auto& [what, name] : names) {
+    const ReadCount byIndex = ReadsOf(bench.state, [&] { NameInCollection(bench.state, name); });
+    const ReadCount byPass = ReadsOf(bench.state, [&] { PassForDuplicate(bench.state, name); });
+    std::vector<double> index, pass;
+    for (int round = 0; round < kRounds; ++round) {
+      index.push_back(Seconds([&] { NameInCollection(bench.state, name); }));
+      pass.push_back(Seconds([&] { PassForDuplicate(bench.state, name); }));
+    }
+    oneRead = oneRead && byIndex.calls <= 1;
+    std::printf("  %-24s %9lld %6ld %7.3f ms   %9lld %6ld %7.3f ms   %8.5f %8.5f\n", what, byIndex.Records(),
+                byIndex.calls, Median(index) * 1e3, byPass.Records(), byPass.calls, Median(pass) * 1e3,
+                static_cast<double>(byIndex.Records()) / static_cast<double>(byPass.Records()),
+                Median(index) / Median(pass));
+  }
+  std::printf("  (goal: one read, of one batch of the read-ahead at most, whatever the name: %s)\n",
+              oneRead ? "met" : "MISSED");
+  CloseRecordFile(bench.state.GameFile);
+}
+
 // Keeps every screen the list presents, to play them through the real terminal's renderer.
 class FrameRecorder : public HeadlessTerminal {
  public:
@@ -246,6 +338,7 @@ int Run(int argc, char** argv) {
   const long before = PeakKilobytes();
   ReportKeys(small, full);
   ReportLookups(full, database);
+  ReportDuplicateCheck(full);
   ReportTerminalBytes(full);
   std::printf("\nmemory gained while browsing: %ld KB (peak %ld KB)\n", PeakKilobytes() - before, PeakKilobytes());
   return 0;

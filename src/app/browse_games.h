@@ -9,7 +9,9 @@
 namespace cheatfolio {
 
 // The screens the list's command keys open. Each may leave the screen, the console and GameFile
-// in any state; the list draws its frame again and reopens the file afterwards.
+// in any state; the list draws its frame again and reopens the file afterwards. View, edit and
+// remove are given CurrentGame's own Name, the game under the cursor just read: their lookup by
+// it (session/find_game.h) takes a copy before it reads anything into CurrentGame.
 struct GameCommands {
   std::function<void(ProgramState&, Line78)> view;
   std::function<void(ProgramState&)> add;

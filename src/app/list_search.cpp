@@ -6,6 +6,7 @@
 #include "collection/text_search.h"
 #include "screen/furniture.h"
 #include "screen/pc_keys.h"
+#include "session/game_file_scan.h"
 
 namespace cheatfolio {
 
@@ -87,9 +88,7 @@ std::optional<RecordNumber> FindTextFrom(ProgramState& state, RecordNumber selec
     }
   }
   if (count > 0) {
-    const RecordNumber last = found ? *found : (record + count - 1) % count;
-    SeekRecord(state.GameFile, last);
-    ReadRecord(state.GameFile, state.CurrentGame);
+    EndPassAt(state, found ? *found : (record + count - 1) % count);
   }
   return found;
 }

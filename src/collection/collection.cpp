@@ -231,8 +231,8 @@ void Collection::StampNamesWithChangedFile() {
 namespace {
 
 // Where an insert puts a name: in front of the first record, in file order, whose name is
-// greater.
-void InsertName(NameIndex& names, const Line78& name) { names.Insert(names.FirstAbove(name), name); }
+// greater, or last when none is.
+void InsertName(NameIndex& names, const Line78& name) { names.Insert(names.FirstAbove(name).value_or(names.Count()), name); }
 
 bool HoldsRecord(const NameIndex& names, RecordNumber position) { return position >= 0 && position < names.Count(); }
 

@@ -103,23 +103,30 @@ void NameIndex::FindFirstFrom() {
   for (std::size_t i = byName_.size(); i-- > 0;) firstFrom_[i] = std::min(byName_[i], firstFrom_[i + 1]);
 }
 
-RecordNumber NameIndex::FirstNamed(const Line78& name) const {
-  const std::size_t at = PlaceOf(name.Text(), false);
-  if (at < byName_.size() && NameOf(byName_[at]) == name.Text()) return byName_[at];
-  return Count();
+std::optional<RecordNumber> NameIndex::FirstFromPlace(std::size_t place) const {
+  if (place == byName_.size()) return std::nullopt;
+  return firstFrom_[place];
 }
 
-RecordNumber NameIndex::FirstAbove(const Line78& name) const { return firstFrom_[PlaceOf(name.Text(), true)]; }
+std::optional<RecordNumber> NameIndex::FirstNamed(const Line78& name) const {
+  const std::size_t at = PlaceOf(name.Text(), false);
+  if (at < byName_.size() && NameOf(byName_[at]) == name.Text()) return byName_[at];
+  return std::nullopt;
+}
 
-RecordNumber NameIndex::FirstFrom(std::uint8_t letter) const {
+std::optional<RecordNumber> NameIndex::FirstAbove(const Line78& name) const {
+  return FirstFromPlace(PlaceOf(name.Text(), true));
+}
+
+std::optional<RecordNumber> NameIndex::FirstFrom(std::uint8_t letter) const {
   const char first = static_cast<char>(letter);
-  return firstFrom_[PlaceOf({&first, 1}, false)];
+  return FirstFromPlace(PlaceOf({&first, 1}, false));
 }
 
 bool NameIndex::KeepsPlace(RecordNumber position, const Line78& name) const {
   if (position < 0 || position >= Count()) return false;
   const auto next = static_cast<std::uint32_t>(position + 1);
-  return FirstAbove(name) >= position && (next == names_.size() || NameOf(next) > name.Text());
+  return FirstAbove(name).value_or(Count()) >= position && (next == names_.size() || NameOf(next) > name.Text());
 }
 
 void NameIndex::Insert(RecordNumber position, const Line78& name) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +47,16 @@ class NameIndex {
   RecordNumber Count() const { return static_cast<RecordNumber>(names_.size()); }
   bool EndsInPartialRecord() const { return partial_; }
 
-  // The first record, in file order, named exactly `name`; Count() when there is none.
-  RecordNumber FirstNamed(const Line78& name) const;
-  // The first record whose name compares greater than `name`; Count() when there is none.
-  RecordNumber FirstAbove(const Line78& name) const;
-  // The first record whose name begins with `letter` or a later character (as unsigned codes);
-  // an empty name has no first character and never does. Count() when there is none.
-  RecordNumber FirstFrom(std::uint8_t letter) const;
+  // The lookups: each gives the first record, in file order, that answers, or none.
+  // The record named exactly `name`.
+  std::optional<RecordNumber> FirstNamed(const Line78& name) const;
+  // The record whose name compares greater than `name`.
+  std::optional<RecordNumber> FirstAbove(const Line78& name) const;
+  // The record whose name begins with `letter` or a later character (as unsigned codes); an
+  // empty name has no first character and never does.
+  std::optional<RecordNumber> FirstFrom(std::uint8_t letter) const;
+  // The name of record `position` (below Count()), a length above 78 read as 78.
+  std::string_view NameAt(RecordNumber position) const { return NameOf(static_cast<std::uint32_t>(position)); }
   // Whether the record at `position` given the name `name`, taken out and put in front of the
   // first record, in file order, whose name compares greater (last when none does), would come
   // back to `position`: every record in front of it has a name not greater than `name`, and the
@@ -85,6 +89,9 @@ class NameIndex {
   void Append(std::string_view name);
   // The first place in name order whose name is not below `name` (`above`: is above it).
   std::size_t PlaceOf(std::string_view name, bool above) const;
+  // The record that the place `place` of name order and every place behind it give first in
+  // file order; none when there is no record there.
+  std::optional<RecordNumber> FirstFromPlace(std::size_t place) const;
   // Where record `record`, named `name`, stands or would stand in name order.
   std::vector<std::uint32_t>::iterator PlaceInOrder(std::string_view name, std::uint32_t record);
   void SortByName();

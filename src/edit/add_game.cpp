@@ -6,6 +6,7 @@
 #include "edit/edit_page.h"
 #include "edit/save_game.h"
 #include "screen/furniture.h"
+#include "session/game_file_scan.h"
 
 namespace cheatfolio {
 
@@ -28,16 +29,6 @@ constexpr std::string_view kCodesNotice[] = {
     "You will now enter a screen that is provided for codes,",
     "press esc when you are done. Press any key to continue",
 };
-
-// True when a game of exactly this name is in the collection; reads through CurrentGame.
-bool NameExists(ProgramState& state, const Line78& name) {
-  OpenRecordFile(state.GameFile);
-  while (!AtEndOfFile(state.GameFile)) {
-    ReadRecord(state.GameFile, state.CurrentGame);
-    if (SameName(state.CurrentGame.Name, name)) return true;
-  }
-  return false;
-}
 
 bool CollectionFull(ProgramState& state) {
   OpenRecordFile(state.GameFile);
@@ -89,6 +80,11 @@ bool ComposeGame(ProgramState& state, const Line78& name) {
 
 }  // namespace
 
+bool NameInCollection(ProgramState& state, Line78 name) {
+  OpenRecordFile(state.GameFile);
+  return GameFileScan(state).StopAtFirstNamed(name).has_value();
+}
+
 void AddGame(ProgramState& state) {
   Console& console = state.console;
   ShowCursor(console);
@@ -103,7 +99,7 @@ void AddGame(ProgramState& state) {
   } else {
     Line78 name = MakeLine(ReadAnswer(console, kNamePrompt));
     UpcaseText(name);
-    if (NameExists(state, name)) {
+    if (NameInCollection(state, name)) {
       Refuse(console, kDuplicateNotice);
     } else if (ComposeGame(state, name)) {
       SaveGame(state, state.CurrentGame);

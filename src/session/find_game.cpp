@@ -1,7 +1,7 @@
 #include "session/find_game.h"
 
 #include "session/list_view.h"
-#include "session/scan_end.h"
+#include "session/game_file_scan.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {
@@ -43,16 +43,13 @@ FoundGame ScanForName(ProgramState& state, Line78 name) {
   // Record 0 first: a file without one whole record ends the program here, as it must.
   ReadRecord(state.GameFile, state.CurrentGame);
   const Line78 first = state.CurrentGame.Name;
-  const NameIndex& names = state.collection.NamesOf(state.GameFile);
-  RecordNumber position = names.FirstNamed(name);
-  const bool matched = position < names.Count();
-  EndScanAt(state, names, position);
+  GameFileScan scan(state);
+  const std::optional<RecordNumber> matched = scan.StopAtFirstNamed(name);
+  const std::optional<RecordNumber> above = scan.Names().FirstAbove(name);
   CloseRecordFile(state.GameFile);
-  if (!matched) {
-    const RecordNumber above = names.FirstAbove(name);
-    position = Greater(name, first) && above < names.Count() ? above : 0;
-    PickNearest(state, position);
-  }
+  if (matched) return {true, *matched};
+  RecordNumber position = Greater(name, first) && above ? *above : 0;
+  PickNearest(state, position);
   return {true, position};
 }
 

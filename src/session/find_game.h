@@ -19,8 +19,8 @@ FoundGame FindGame(ProgramState& state, Line78 name);
 // none, the picker opens on the candidate: the first game in file order whose name follows
 // `name` once the candidate so far lies below it, record 0 otherwise. Either way the result is
 // found, with the number of the matching or the picked game. The names are looked up in the
-// index (collection/name_index.h); GameFile is left closed and CurrentGame holding what a pass over the
-// file up to the match, or to its end, would have read last (session/scan_end.h).
+// index of names; GameFile is left closed and CurrentGame holding what a pass over the file up to
+// the match, or to its end, would have read last (session/game_file_scan.h).
 FoundGame ScanForName(ProgramState& state, Line78 name);
 
 // The full-screen list of all games with the cursor on record `position`; Enter alone leaves it,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "session/scan_end.h"
+#include "session/game_file_scan.h"
 
 #include "screen/furniture.h"
 #include "screen/pc_keys.h"
@@ -144,10 +144,10 @@ void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter) {
   list.CursorRow = 1;
   list.Redraw = true;
   OpenRecordFile(state.GameFile);
-  const NameIndex& names = state.collection.NamesOf(state.GameFile);
-  const RecordNumber found = names.FirstFrom(letter);
-  EndScanAt(state, names, found);
-  MoveDownFromTop(state, list, found);
+  GameFileScan scan(state);
+  const std::optional<RecordNumber> found = scan.StopAtFirstFrom(letter);
+  // Finding none, the pass moves down past every game.
+  MoveDownFromTop(state, list, found.value_or(scan.Names().Count()));
 }
 
 // MoveDown raises the row while it is below the number of games, and past row 21 scrolls.

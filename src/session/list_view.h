@@ -84,7 +84,7 @@ void PageDown(ProgramState& state, ListState& list);
 // Puts the cursor on the first game, in file order, whose name starts with `letter` or a later
 // character, or on the last game when there is none. An empty name is passed over. The game is
 // found in the index of names; GameFile and CurrentGame are left as the pass from the first game,
-// moving down past each one in front of it, leaves them (session/scan_end.h).
+// moving down past each one in front of it, leaves them (session/game_file_scan.h).
 void JumpToLetter(ProgramState& state, ListState& list, std::uint8_t letter);
 // Puts the cursor on `record` (one the file holds) as JumpToLetter leaves it on the game it
 // finds: on row record + 1 when that is at most 21, otherwise on row 21; a full redraw due.

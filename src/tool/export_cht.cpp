@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -30,6 +29,13 @@ std::vector<Line78> NamesOf(RecordReader& reader) {
   while (reader.Next(game)) names.push_back(game.Name);
   reader.Rewind();
   return names;
+}
+
+std::vector<Line78> NamesInFileOrder(const NameIndex& names) {
+  std::vector<Line78> lines;
+  lines.reserve(static_cast<std::size_t>(names.Count()));
+  for (RecordNumber record = 0; record < names.Count(); ++record) lines.push_back(MakeLine(names.NameAt(record)));
+  return lines;
 }
 
 // The cheats of a game and of its continuation games, in order.
@@ -117,14 +123,14 @@ int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::os
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
   if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);
-  const std::optional<GameRecord> game = FindNamedGame(reader, options.name);
-  if (!game) return NoGameNamed(place, options.name, err);
-  const std::vector<Line78> names = NamesOf(reader);
-  const SplitGames split = SplitGamesOf(names);
-  // The first game of that name, as FindNamedGame found it.
-  const auto first = std::find_if(names.begin(), names.end(), [&](const Line78& name) { return SameName(name, game->Name); });
-  const auto number = static_cast<std::size_t>(first - names.begin());
-  out << ChtTextOf(JoinedCheats(reader, *game, split.isPart[number] ? std::vector<std::size_t>{} : split.partsOf[number]));
+  const NameIndex names = NamesOfFile(place.gameFile);
+  const std::optional<RecordNumber> found = FindNamedGame(names, options.name);
+  if (!found) return NoGameNamed(place, options.name, err);
+  const SplitGames split = SplitGamesOf(NamesInFileOrder(names));
+  const auto number = static_cast<std::size_t>(*found);
+  GameRecord game;
+  reader.CopyAt(*found, game);
+  out << ChtTextOf(JoinedCheats(reader, game, split.isPart[number] ? std::vector<std::size_t>{} : split.partsOf[number]));
   out.flush();
   return tool_exit::kSuccess;
 }

@@ -12,9 +12,11 @@ int PrintCommand(const std::string& name, const std::string& file, std::ostream&
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
-  const std::optional<GameRecord> game = FindNamedGame(reader, name);
-  if (!game) return NoGameNamed(place, name, err);
-  out << PrintoutOf(*game);
+  const std::optional<RecordNumber> found = FindNamedGame(NamesOfFile(place.gameFile), name);
+  if (!found) return NoGameNamed(place, name, err);
+  GameRecord game;
+  reader.CopyAt(*found, game);
+  out << PrintoutOf(game);
   out.flush();
   return tool_exit::kSuccess;
 }

@@ -35,16 +35,23 @@ bool CollectionExists(const CollectionPlace& place) {
   return Sys().lstat(place.gameFile.c_str(), &info) == 0;
 }
 
-std::optional<GameRecord> FindNamedGame(RecordReader& reader, const std::string& name) {
+NameIndex NamesOfFile(const std::string& file) {
+  // O_NONBLOCK: a FIFO or a device is never waited on (the collection is a regular file).
+  const Descriptor in(Sys().open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+  StopOnOsError(in.Get() < 0, file, FileOp::kOpen);
+  struct stat info {};
+  StopOnOsError(Sys().fstat(in.Get(), &info) != 0, file, FileOp::kOpen);
+  NameIndex names;
+  names.Build(in.Get(), info, file);
+  return names;
+}
+
+std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const std::string& name) {
   const std::optional<std::string> stored = Utf8ToField(name);
   if (!stored || stored->size() > kLineCapacity) return std::nullopt;
   Line78 wanted = MakeLine(*stored);
   UpcaseText(wanted);
-  GameRecord game;
-  while (reader.Next(game)) {
-    if (SameName(game.Name, wanted)) return game;
-  }
-  return std::nullopt;
+  return names.FirstNamed(wanted);
 }
 
 int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err) {

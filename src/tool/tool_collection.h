@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collection/collection.h"
+#include "collection/name_index.h"
 #include "db/game_record.h"
 #include "db/record_reader.h"
 #include "db/rewrite_build.h"
@@ -29,10 +30,14 @@ CollectionPlace PlaceOf(const std::string& file);
 
 bool CollectionExists(const CollectionPlace& place);
 
-// The first game, in file order, named `name` (UTF-8, upper-cased here), as cheatfolio finds it;
-// nothing when there is none, or the name is one that code page 437 cannot write or longer than
-// a name can be.
-std::optional<GameRecord> FindNamedGame(RecordReader& reader, const std::string& name);
+// The index of the names (collection/name_index.h) of the collection file `file`, read only, made
+// in one pass over it. A failure ends the command through the failure rule.
+NameIndex NamesOfFile(const std::string& file);
+
+// The record number of the first game, in file order, named `name` (UTF-8, upper-cased here), as
+// cheatfolio finds it; nothing when there is none, or the name is one that code page 437 cannot
+// write or longer than a name can be.
+std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const std::string& name);
 
 // Tells that no game of the collection is named `name`, and gives the exit code for it.
 int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err);

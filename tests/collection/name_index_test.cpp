@@ -56,8 +56,8 @@ void ExpectAsTheModel(const NameIndex& index, const Names& names, std::mt19937& 
   }
   for (const std::string& probe : probes) {
     const Line78 line = MakeLine(probe);
-    EXPECT_EQ(ModelFirst(names, [&](const std::string& n) { return n == probe.substr(0, 78); }), index.FirstNamed(line));
-    EXPECT_EQ(ModelFirst(names, [&](const std::string& n) { return Above(n, probe); }), index.FirstAbove(line));
+    EXPECT_EQ(ModelFirst(names, [&](const std::string& n) { return n == probe.substr(0, 78); }), index.FirstNamed(line).value_or(index.Count()));
+    EXPECT_EQ(ModelFirst(names, [&](const std::string& n) { return Above(n, probe); }), index.FirstAbove(line).value_or(index.Count()));
     for (int p = 0; p < 5 && !names.empty(); ++p) {
       const auto position = static_cast<RecordNumber>(random() % names.size());
       EXPECT_EQ(ModelKeepsPlace(names, position, probe), index.KeepsPlace(position, line))
@@ -67,7 +67,7 @@ void ExpectAsTheModel(const NameIndex& index, const Names& names, std::mt19937& 
   for (int letter = 0; letter <= 255; ++letter) {
     const auto byte = static_cast<std::uint8_t>(letter);
     EXPECT_EQ(ModelFirst(names, [&](const std::string& n) { return !n.empty() && static_cast<std::uint8_t>(n[0]) >= byte; }),
-              index.FirstFrom(byte))
+              index.FirstFrom(byte).value_or(index.Count()))
         << "letter " << letter;
   }
 }
