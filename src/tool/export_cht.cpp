@@ -123,8 +123,10 @@ int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::os
   RecordReader reader(place.gameFile);
   reader.RequireWholeRecords();
   if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);
+  const std::optional<Line78> wanted = NameToFind(options.name);
+  if (!wanted) return NoGameNamed(place, options.name, err);
   const NameIndex names = NamesOfFile(place.gameFile);
-  const std::optional<RecordNumber> found = FindNamedGame(names, options.name);
+  const std::optional<RecordNumber> found = FindNamedGame(names, *wanted);
   if (!found) return NoGameNamed(place, options.name, err);
   const SplitGames split = SplitGamesOf(NamesInFileOrder(names));
   const auto number = static_cast<std::size_t>(*found);

@@ -12,7 +12,9 @@ int PrintCommand(const std::string& name, const std::string& file, std::ostream&
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, err);
   RecordReader reader(place.gameFile);
-  const std::optional<RecordNumber> found = FindNamedGame(NamesOfFile(place.gameFile), name);
+  const std::optional<Line78> wanted = NameToFind(name);
+  if (!wanted) return NoGameNamed(place, name, err);
+  const std::optional<RecordNumber> found = FindNamedGame(NamesOfFile(place.gameFile), *wanted);
   if (!found) return NoGameNamed(place, name, err);
   GameRecord game;
   reader.CopyAt(*found, game);

@@ -46,11 +46,15 @@ NameIndex NamesOfFile(const std::string& file) {
   return names;
 }
 
-std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const std::string& name) {
+std::optional<Line78> NameToFind(const std::string& name) {
   const std::optional<std::string> stored = Utf8ToField(name);
   if (!stored || stored->size() > kLineCapacity) return std::nullopt;
   Line78 wanted = MakeLine(*stored);
   UpcaseText(wanted);
+  return wanted;
+}
+
+std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const Line78& wanted) {
   return names.FirstNamed(wanted);
 }
 

@@ -34,10 +34,14 @@ bool CollectionExists(const CollectionPlace& place);
 // in one pass over it. A failure ends the command through the failure rule.
 NameIndex NamesOfFile(const std::string& file);
 
-// The record number of the first game, in file order, named `name` (UTF-8, upper-cased here), as
-// cheatfolio finds it; nothing when there is none, or the name is one that code page 437 cannot
-// write or longer than a name can be.
-std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const std::string& name);
+// `name` (UTF-8) as a stored name is looked up: upper-cased, as cheatfolio finds it; nothing when
+// it is a name that code page 437 cannot write or longer than a name can be, which no game bears.
+// A command asks this before it reads the collection, so that such a name reads nothing.
+std::optional<Line78> NameToFind(const std::string& name);
+
+// The record number of the first game, in file order, named `wanted` (from NameToFind); nothing
+// when there is none.
+std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const Line78& wanted);
 
 // Tells that no game of the collection is named `name`, and gives the exit code for it.
 int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err);
