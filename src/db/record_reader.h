@@ -18,9 +18,10 @@
 // - A record's bytes come as they stand in the file: a length byte above 78 is kept
 //   (Line78::Length reads it as 78; the tool's check reports it).
 // Every failure ends through the failure rule (failure.h), naming the file as the reader was
-// told and, as its place, the caller's call of the reader. Two choices are named by their callers: a missing file that reads as a collection
-// without games (Missing::kIsEmpty), and a partial record that refuses the whole file before
-// anything is read (RequireWholeRecords) rather than being left out of the passes.
+// told and, as its place, the caller's call of the reader. Two choices are named by their
+// callers: a missing file that reads as a collection without games (Missing::kIsEmpty), and a
+// partial record that refuses the whole file before anything is read (RequireWholeRecords)
+// rather than being left out of the passes.
 #pragma once
 
 #include <cstddef>
