@@ -109,7 +109,8 @@ class RecordReader {
   }
   // Record `record` copied into `into`: from the batch when it is there, otherwise read on its
   // own, the batch kept.
-  void CopyAt(RecordNumber record, GameRecord& into, std::source_location where = std::source_location::current());
+  void CopyAt(RecordNumber record, GameRecord& into,
+              std::source_location where = std::source_location::current());
 
  private:
   const GameRecord& InBatch(RecordNumber record) const {
