@@ -21,12 +21,12 @@
 #include <tuple>
 #include <vector>
 
+#include "base/quoted_name.h"
 #include "db/game_record.h"
 #include "support/fuzz_support.h"
 #include "tool/cht_export.h"
 #include "tool/cht_game.h"
 #include "tool/cht_text.h"
-#include "tool/commands.h"
 #include "tool/field_text.h"
 
 namespace cheatfolio::fuzz {

@@ -57,4 +57,19 @@ std::string QuotedName(std::string_view name) {
   return quoted;
 }
 
+std::string QuotedStart(std::string_view text) {
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < text.size(); ++end) {
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;  // inside a character
+    if (characters == kMostQuotedCharacters) break;
+    ++characters;
+  }
+  if (end == text.size()) return QuotedName(text);
+  std::string quoted = "\"";
+  quoted += EscapedName(text.substr(0, end));
+  quoted += "\u2026\"";
+  return quoted;
+}
+
 }  // namespace cheatfolio

@@ -2,6 +2,7 @@
 // show it: no byte of it may reach the user's terminal as a control code.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,13 @@ std::string EscapedName(std::string_view name);
 
 // The escaped name between double quotes, as a sentence shows it.
 std::string QuotedName(std::string_view name);
+
+// The characters a report line quotes of a text from outside (a name, a cheat) at most.
+inline constexpr std::size_t kMostQuotedCharacters = 80;
+
+// The first kMostQuotedCharacters characters of `text` (UTF-8) quoted as QuotedName does, with
+// "\u2026" before the closing quote when there are more: so that one long text cannot make a
+// report line as long.
+std::string QuotedStart(std::string_view text);
 
 }  // namespace cheatfolio

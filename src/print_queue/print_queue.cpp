@@ -3,208 +3,24 @@
 #include <cups/cups.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <source_location>
 #include <utility>
 
-#include "base/break_check.h"
-#include "db/failure.h"
-#include "db/failure_codes.h"
 #include "base/quoted_name.h"
+#include "db/failure_codes.h"
+#include "print_queue/print_system.h"
 
 namespace cheatfolio {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// A wait of the client library is cut into slices; after each the break check runs.
-constexpr int kSliceMilliseconds = 250;
-constexpr double kSliceSeconds = kSliceMilliseconds / 1000.0;
-constexpr auto kWait = std::chrono::seconds(kPrintSystemWaitSeconds);
-// An unfinished job is cancelled on the way out, if the print system answers that quickly.
-constexpr auto kCancelWait = std::chrono::seconds(1);
 
 constexpr const char* kPrintTo = "print to";
 constexpr const char* kListQueuesOf = "list the print queues of";
 constexpr const char* kChooseAnother = "; choose a file or a print queue with prnsetup";
 constexpr const char* kQueuesListed = " (cheatfolio-tool printers lists the queues)";
 
-// The print system never asks for a password on the terminal: its question is left unanswered,
-// and the request fails as not allowed.
-const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
-
-// The server as the user would name it in CUPS_SERVER: a Unix socket's path, or host:port.
-std::string ServerName() {
-  const std::string server = cupsServer();
-  if (!server.empty() && server.front() == '/') return server;
-  return server + ":" + std::to_string(ippPort());
-}
-
-// The failure code for what the print system answered.
-int CodeOf(ipp_status_t status) {
-  switch (status) {
-    case IPP_STATUS_ERROR_NOT_FOUND:
-      return failure::kFileNotFound;
-    case IPP_STATUS_ERROR_FORBIDDEN:
-    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
-    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
-    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
-    case IPP_STATUS_ERROR_CUPS_ACCOUNT_INFO_NEEDED:
-    case IPP_STATUS_ERROR_CUPS_ACCOUNT_CLOSED:
-    case IPP_STATUS_ERROR_CUPS_ACCOUNT_LIMIT_REACHED:
-    case IPP_STATUS_ERROR_CUPS_ACCOUNT_AUTHORIZATION_FAILED:
-      return failure::kAccessDenied;
-    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
-    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-    case IPP_STATUS_ERROR_BUSY:
-    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
-      return failure::kNotReady;
-    default:
-      return failure::kGeneralFailure;
-  }
-}
-
 bool Succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_CONFLICTING; }
-
-// What the print system said last, escaped (its words come from outside), without the full stop
-// the sentence puts after it.
-std::string LastError() {
-  const char* text = cupsLastErrorString();
-  std::string said = text != nullptr && *text != '\0' ? text : ippErrorString(cupsLastError());
-  while (!said.empty() && (said.back() == '.' || said.back() == ' ')) said.pop_back();
-  return EscapedName(said);
-}
-
-// One connection to the print system that CUPS_SERVER, the user's client.conf or the machine
-// names. Its waits end after kWait, or at once on a break.
-class PrintSystem {
- public:
-  // `subject` and `action` make the failure sentence: could not ACTION "SUBJECT". `unreachable`
-  // is said when no print system answers, after where it was looked for.
-  PrintSystem(std::string subject, std::string action, std::string unreachable)
-      : subject_(std::move(subject)), action_(std::move(action)), unreachable_(std::move(unreachable)) {
-    cupsSetPasswordCB2(NoPassword, nullptr);
-    Connect();
-    httpSetTimeout(http_, kSliceSeconds, OnWait, this);
-  }
-  ~PrintSystem() { httpClose(http_); }
-  PrintSystem(const PrintSystem&) = delete;
-  PrintSystem& operator=(const PrintSystem&) = delete;
-
-  http_t* Http() const { return http_; }
-
-  // Gives the next request kWait to be answered.
-  void Begin(Clock::duration wait = kWait) { deadline_ = Clock::now() + wait; }
-
-  // After a call of the client library: a break that came during it ends the program now.
-  void TakeBreak() {
-    if (break_) std::rethrow_exception(std::exchange(break_, nullptr));
-  }
-
-  // A request that failed: the break, a wait run out, or `why` with the code of the answer.
-  // The failure's location is the caller's.
-  [[noreturn]] void Fail(const std::string& why, int code,
-                         std::source_location where = std::source_location::current()) {
-    TakeBreak();
-    if (timedOut_) {
-      Stop(failure::kNotReady,
-           "the print system at " + EscapedName(ServerName()) + " did not answer within " +
-               std::to_string(kPrintSystemWaitSeconds) + " seconds",
-           where);
-    }
-    Stop(code, why, where);
-  }
-  [[noreturn]] void Fail(const std::string& why, std::source_location where = std::source_location::current()) {
-    Fail(why + ": " + LastError(), CodeOf(cupsLastError()), where);
-  }
-
-  [[noreturn]] void Stop(int code, const std::string& why,
-                         std::source_location where = std::source_location::current()) {
-    StopWithReason(code, subject_, FileOp::kWrite, action_, why, where);
-  }
-
-  // Cancels `job` on the way out of a failure, when the connection is still there; a break no
-  // longer counts, and the print system has kCancelWait.
-  void Cancel(const char* queue, int job) {
-    if (httpGetFd(http_) < 0 || timedOut_) return;
-    cancelling_ = true;
-    Begin(kCancelWait);
-    cupsCancelJob2(http_, queue, job, 0);
-    cancelling_ = false;
-    timedOut_ = false;
-  }
-
- private:
-  // The library's own account of a failed connection is not to be trusted (a refused one may be
-  // told as timed out): a try that ended before its slice did found no print system there.
-  void Connect() {
-    const std::string server = cupsServer();
-    const std::string port = std::to_string(ippPort());
-    http_addrlist_t* addresses = httpAddrGetList(server.c_str(), AF_UNSPEC, port.c_str());
-    if (addresses == nullptr) NotAnswering("");
-    const Clock::time_point deadline = Clock::now() + kWait;
-    // Tried a slice at a time, so that the break check runs between the tries.
-    for (;;) {
-      const Clock::time_point tried = Clock::now();
-      http_ = httpConnect2(server.c_str(), ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1,
-                           kSliceMilliseconds, nullptr);
-      if (http_ != nullptr) break;
-      const Clock::time_point now = Clock::now();
-      if (now - tried < std::chrono::milliseconds(kSliceMilliseconds / 2)) {
-        httpAddrFreeList(addresses);
-        NotAnswering("");
-      }
-      if (now >= deadline) {
-        httpAddrFreeList(addresses);
-        NotAnswering(" within " + std::to_string(kPrintSystemWaitSeconds) + " seconds");
-      }
-      try {
-        CheckForBreak();
-      } catch (...) {
-        httpAddrFreeList(addresses);
-        throw;
-      }
-    }
-    httpAddrFreeList(addresses);
-  }
-
-  [[noreturn]] void NotAnswering(const std::string& when,
-                                 std::source_location where = std::source_location::current()) {
-    StopWithReason(failure::kNotReady, subject_, FileOp::kOpen, action_,
-                   "no print system answers at " + EscapedName(ServerName()) + when + unreachable_, where);
-  }
-
-  // Called by the client library after each slice of a wait without an answer: 1 waits on.
-  static int OnWait(http_t*, void* data) {
-    auto& self = *static_cast<PrintSystem*>(data);
-    if (!self.cancelling_ && !self.break_) {
-      // The check ends the program by throwing, which must not pass through the library.
-      try {
-        CheckForBreak();
-      } catch (...) {
-        self.break_ = std::current_exception();
-      }
-    }
-    if (self.break_ && !self.cancelling_) return 0;
-    if (Clock::now() < self.deadline_) return 1;
-    self.timedOut_ = true;
-    return 0;
-  }
-
-  std::string subject_;
-  std::string action_;
-  std::string unreachable_;
-  http_t* http_ = nullptr;
-  Clock::time_point deadline_ = Clock::now() + kWait;
-  std::exception_ptr break_;
-  bool timedOut_ = false;
-  bool cancelling_ = false;
-};
 
 struct Destination {
   cups_dest_t* dest = nullptr;

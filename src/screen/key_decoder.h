@@ -1,4 +1,5 @@
-// Turns the bytes a Unix terminal sends for its keys into the keys of a PC keyboard.
+// Turns the bytes a Unix terminal sends for its keys into the keys of a PC keyboard: where a key's
+// bytes begin and end, here; which key they are, in key_sequences.h and keyboard_protocol.h.
 #pragma once
 
 #include <array>

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/quoted_name.h"
 #include "tool/tool_collection.h"
 #include "tool/commands.h"
 #include "tool/field_text.h"
@@ -17,7 +18,7 @@ std::string GameLabel(std::int64_t number, const GameRecord& game) {
   std::string label = "game ";
   label += std::to_string(number);
   label += " (";
-  label += Quoted(FieldToUtf8(game.Name.Text()));
+  label += QuotedName(FieldToUtf8(game.Name.Text()));
   label += ")";
   return label;
 }
@@ -56,7 +57,7 @@ class Checker {
     }
     for (const auto& [first, name] : shared) {
       out_ << file_ << ": note: " << namesakes_.at(*name).games << " games share the name "
-           << Quoted(FieldToUtf8(*name)) << " (the first is game " << first
+           << QuotedName(FieldToUtf8(*name)) << " (the first is game " << first
            << "); Enter, Alt-E and Alt-D in cheatfolio's list reach only that one.\n";
     }
   }
@@ -106,7 +107,7 @@ int CheckCommand(const std::string& file, std::ostream& report) {
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, report);
   RecordReader reader(place.gameFile);
-  const std::string name = Quoted(place.gameFile);
+  const std::string name = QuotedName(place.gameFile);
   Checker checker(report, name);
   GameRecord game;
   for (std::int64_t number = 1; reader.Next(game); ++number) checker.Record(number, game);

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quoted_name.h"
 #include "tool/cht_text.h"
-#include "tool/commands.h"
 #include "tool/cht_wrap.h"
 #include "tool/field_text.h"
 

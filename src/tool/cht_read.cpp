@@ -42,7 +42,6 @@
 // - A file that yields no cheat and has a line that could not be read (a file of another format)
 //   is refused, at that line.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,131 +50,16 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quoted_name.h"
 #include "tool/cht_address.h"
 #include "tool/cht_entities.h"
 #include "tool/cht_game.h"
-#include "tool/commands.h"
+#include "tool/cht_lines.h"
+#include "tool/cht_text.h"
 
 namespace cheatfolio {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kCountKey = "cheats";
-constexpr std::string_view kCheatPrefix = "cheat";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The file's lines without their line ends, the first numbered 1 at index 0.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
-    lines.push_back(text.substr(0, end));
-    std::size_t next = end;
-    if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2u : 1u;
-    text.remove_prefix(next);
-  }
-  return lines;
-}
-
-template <typename Number>
-std::optional<Number> WholeNumber(std::string_view digits) {
-  Number value{};
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
-// What may follow a closing quote: nothing but blanks and a comment.
-bool OnlyCommentAfter(std::string_view rest) {
-  rest = Trimmed(rest);
-  return rest.empty() || rest.front() == '#';
-}
-
-// A number's digits without a comment after them ("3 # note").
-std::string_view WithoutComment(std::string_view value) {
-  const std::size_t hash = value.find('#');
-  return hash == std::string_view::npos ? value : Trimmed(value.substr(0, hash));
-}
-
-// The key of a line that reads as `key = ...`, or nothing.
-std::optional<std::string_view> KeyOf(std::string_view line) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  return Trimmed(line.substr(0, equals));
-}
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A lower-cased key of a cheat, "cheat12_desc", taken apart: "12" and "desc".
-struct CheatKey {
-  std::string_view number;
-  std::string_view name;
-};
-
-std::optional<CheatKey> SplitCheatKey(std::string_view lowered) {
-  if (!lowered.starts_with(kCheatPrefix)) return std::nullopt;
-  lowered.remove_prefix(kCheatPrefix.size());
-  const std::size_t underscore = lowered.find('_');
-  if (underscore == std::string_view::npos) return std::nullopt;
-  const CheatKey key{lowered.substr(0, underscore), lowered.substr(underscore + 1)};
-  if (!AllDigits(key.number) || key.name.empty()) return std::nullopt;
-  return key;
-}
-
-// A line that is plainly one of the file's own keys, as opposed to text inside a value.
-bool IsCheatKeyLine(std::string_view line) {
-  const auto key = KeyOf(Trimmed(line));
-  if (!key) return false;
-  const std::string lowered = Lowered(*key);
-  return lowered == kCountKey || SplitCheatKey(lowered).has_value();
-}
-
-// The pieces of a value that ran over several lines, joined by one blank each.
-std::string JoinPieces(const std::vector<std::string_view>& pieces) {
-  std::string joined;
-  for (const std::string_view piece : pieces) {
-    const std::string_view trimmed = Trimmed(piece);
-    if (trimmed.empty()) continue;
-    // Codes joined by "+" are one code list whichever side of the break the "+" stands on.
-    if (!joined.empty() && !joined.ends_with('+') && !trimmed.starts_with('+')) joined += ' ';
-    joined += trimmed;
-  }
-  return joined;
-}
-
-// Where a quoted value closes on a line (`text` is the part after the opening quote, if any).
-struct Closing {
-  std::size_t quote = std::string_view::npos;  // npos: not on this line
-  bool textLeftOut = false;                    // text other than a comment follows it
-};
-
-Closing FindClosing(std::string_view text) {
-  const std::string_view trimmed = Trimmed(text);
-  if (trimmed.ends_with('"')) return {text.rfind('"'), false};
-  for (std::size_t quote = text.find('"'); quote != std::string_view::npos; quote = text.find('"', quote + 1)) {
-    if (OnlyCommentAfter(text.substr(quote + 1))) return {quote, false};
-  }
-  return {text.rfind('"'), text.find('"') != std::string_view::npos};
-}
 
 // A key as a note names it: as it stands, or quoted and cut where it is long.
 std::string ShownKey(const std::string& key) { return key.size() <= kMostQuotedCharacters ? key : QuotedStart(key); }
@@ -286,7 +170,7 @@ class ChtReader {
     std::vector<std::string> unknown;
     (name == "desc" ? cheat.description : cheat.code) = DecodeEntities(value, &unknown);
     for (const std::string& entity : unknown) {
-      Tell("entity", number, "Line " + std::to_string(number) + " holds " + Quoted(entity) +
+      Tell("entity", number, "Line " + std::to_string(number) + " holds " + QuotedName(entity) +
                                  ", which HTML does not name; it stays as written");
     }
   }

@@ -10,14 +10,6 @@ constexpr std::string_view kNoDescription = "(no description): ";
 constexpr std::string_view kAddressOpen = " {";
 constexpr char kAddressClose = '}';
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 ChtCheat CheatOfBody(std::string_view description, std::string_view body) {
   ChtCheat cheat{std::string(description), std::string(body), {}};
   if (body.size() > kAddressOpen.size() + 1 && body.ends_with(std::string(kAddressOpen) + kAddressClose)) {
@@ -56,6 +48,14 @@ std::string BodyOf(const ChtCheat& cheat) {
 }
 
 }  // namespace
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 std::string Tidied(std::string_view text) {
   std::string out;

@@ -20,6 +20,12 @@
 
 namespace cheatfolio {
 
+// A blank of a cheat file and of a page's text: a space or a tab.
+bool IsBlank(char c);
+
+// `text` without the blanks around it.
+std::string_view Trimmed(std::string_view text);
+
 // `text` without the blanks around it and with one blank for each run of them.
 std::string Tidied(std::string_view text);
 

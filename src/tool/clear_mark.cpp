@@ -3,6 +3,7 @@
 // collection and at "Deter.pee" can use the collection again. Every scratch file stays as it is.
 #include <ostream>
 
+#include "base/quoted_name.h"
 #include "collection/collection.h"
 #include "tool/tool_collection.h"
 #include "tool/commands.h"
@@ -14,7 +15,7 @@ int ClearMarkCommand(const std::string& file, std::ostream& err) {
   Collection collection;
   collection.Open(place.gameFile, place.folder, Collection::Use::kClearMarks);
   TellNotices(collection, err);
-  if (collection.Notices().empty()) Tell(err) << Quoted(place.gameFile) << " carries no mark of an unfinished copy.\n";
+  if (collection.Notices().empty()) Tell(err) << QuotedName(place.gameFile) << " carries no mark of an unfinished copy.\n";
   return tool_exit::kSuccess;
 }
 

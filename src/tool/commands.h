@@ -6,7 +6,6 @@
 
 #include <iosfwd>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cheatfolio {
@@ -24,18 +23,6 @@ inline constexpr const char* kToolName = "cheatfolio-tool";
 
 // What the tool tells the user about a problem: "cheatfolio-tool: " and the sentence.
 std::ostream& Tell(std::ostream& stream);
-
-// `text` between double quotes, its control bytes escaped (EscapedName): how a message shows a
-// name from outside.
-std::string Quoted(std::string_view text);
-
-// The characters a report line quotes of a text from outside (a name, a cheat) at most.
-inline constexpr std::size_t kMostQuotedCharacters = 80;
-
-// The first kMostQuotedCharacters characters of `text` (UTF-8) quoted as Quoted does, with
-// "\u2026" before the closing quote when there are more: so that one long text cannot make a
-// report line as long.
-std::string QuotedStart(std::string_view text);
 
 int CheckCommand(const std::string& file, std::ostream& report);
 

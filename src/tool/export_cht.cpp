@@ -7,6 +7,7 @@
 #include <ostream>
 #include <set>
 
+#include "base/quoted_name.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "base/system_calls.h"
@@ -79,7 +80,7 @@ class FolderExport {
       if (split.isPart[number]) continue;
       Write(game, JoinedCheats(reader, game, split.partsOf[number]));
     }
-    err_ << "Exported " << exported_ << (exported_ == 1 ? " game" : " games") << " into " << Quoted(folder_) << ".\n";
+    err_ << "Exported " << exported_ << (exported_ == 1 ? " game" : " games") << " into " << QuotedName(folder_) << ".\n";
     return skipped_ ? tool_exit::kProblems : tool_exit::kSuccess;
   }
 
@@ -88,7 +89,7 @@ class FolderExport {
     const std::string path = folder_ + "/" + UnusedName(ChtFileNameOf(game.Name)) + std::string(kExtension);
     Descriptor file(Sys().open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (file.Get() < 0 && errno == EEXIST) {
-      Tell(err_) << Quoted(path) << " is there already, so the game " << Quoted(FieldToUtf8(game.Name.Text()))
+      Tell(err_) << QuotedName(path) << " is there already, so the game " << QuotedName(FieldToUtf8(game.Name.Text()))
                  << " is not exported.\n";
       skipped_ = true;
       return;

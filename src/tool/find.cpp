@@ -55,7 +55,7 @@ int FindCommand(const std::string& text, const std::string& file, std::ostream& 
     }
   }
   if (found) return tool_exit::kSuccess;
-  Tell(err) << "no game in " << Quoted(place.gameFile) << " holds " << Quoted(text) << ".\n";
+  Tell(err) << "no game in " << QuotedName(place.gameFile) << " holds " << QuotedName(text) << ".\n";
   return tool_exit::kProblems;
 }
 

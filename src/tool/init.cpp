@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "base/quoted_name.h"
 #include "collection/collection.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
@@ -54,7 +55,7 @@ int InitCommand(const std::string& folder, std::ostream& err) {
   for (const std::string& file : {gameFile, configFile}) {
     const std::string existing = ExistingNameFor(file);
     if (!Exists(existing)) continue;
-    Tell(err) << Quoted(existing) << " is there already; init makes a collection only where there is "
+    Tell(err) << QuotedName(existing) << " is there already; init makes a collection only where there is "
               << "neither a Game.dat nor a CONFIG.GAM, and has changed nothing.\n";
     return tool_exit::kProblems;
   }

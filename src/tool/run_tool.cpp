@@ -236,7 +236,7 @@ std::optional<std::string> CommandProblem(const CLI::App& app, const std::vector
     if (arg.starts_with('-')) continue;
     const auto named = [&arg](const CLI::App* command) { return command->check_name(arg); };
     if (!app.get_subcommands(std::function<bool(const CLI::App*)>(named)).empty()) return std::nullopt;
-    return "unknown command " + Quoted(arg) + "; " + listed;
+    return "unknown command " + QuotedName(arg) + "; " + listed;
   }
   return std::nullopt;
 }
@@ -244,29 +244,6 @@ std::optional<std::string> CommandProblem(const CLI::App& app, const std::vector
 }  // namespace
 
 std::ostream& Tell(std::ostream& stream) { return stream << kToolName << ": "; }
-
-std::string Quoted(std::string_view text) {
-  // Built by appending: GCC 12 misreads a literal added to a string as an overlapping copy.
-  std::string quoted = "\"";
-  quoted += EscapedName(text);
-  quoted += '"';
-  return quoted;
-}
-
-std::string QuotedStart(std::string_view text) {
-  std::size_t characters = 0;
-  std::size_t end = 0;
-  for (; end < text.size(); ++end) {
-    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;  // inside a character
-    if (characters == kMostQuotedCharacters) break;
-    ++characters;
-  }
-  if (end == text.size()) return Quoted(text);
-  std::string quoted = "\"";
-  quoted += EscapedName(text.substr(0, end));
-  quoted += "\u2026\"";
-  return quoted;
-}
 
 namespace {
 

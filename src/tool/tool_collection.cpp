@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "base/quoted_name.h"
 #include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
@@ -59,7 +60,7 @@ std::optional<RecordNumber> FindNamedGame(const NameIndex& names, const Line78& 
 }
 
 int NoGameNamed(const CollectionPlace& place, const std::string& name, std::ostream& err) {
-  Tell(err) << "no game in " << Quoted(place.gameFile) << " is named " << Quoted(name) << ".\n";
+  Tell(err) << "no game in " << QuotedName(place.gameFile) << " is named " << QuotedName(name) << ".\n";
   return tool_exit::kProblems;
 }
 
