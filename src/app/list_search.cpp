@@ -5,6 +5,7 @@
 
 #include "collection/text_search.h"
 #include "screen/furniture.h"
+#include "screen/line_editor.h"
 #include "screen/pc_keys.h"
 #include "session/game_file_scan.h"
 
@@ -14,18 +15,22 @@ namespace {
 
 constexpr std::string_view kPrompt = "Find: ";
 constexpr std::string_view kMissNotice = "Not found: ";
-constexpr std::uint8_t kBackspaceKey = 8;
-constexpr std::uint8_t kDeleteCode = 127;
-// Row 25 from column 2 holds 79 cells, but a character in its last one would scroll the row.
+// The prompt and the miss notice stand on row 25 from column 2 to its end, in the status line's
+// colours. That holds 79 cells, but a character in its last one would scroll the row.
+constexpr int kStatusRowColumn = 2;
 constexpr std::size_t kStatusRowRoom = kScreenColumns - 2;
 
 static_assert(kPrompt.size() + kSearchTextCapacity == kStatusRowRoom, "the cursor after a full text is on the row");
 
-// Row 25 from column 2 to its end in the status line's colours, showing `text` as far as it fits.
-void ShowOnStatusRow(Console& console, std::string_view text) {
-  console.SetWindow(2, kKeyCellRow, kScreenColumns, kKeyCellRow);
+void StatusRowColours(Console& console) {
   console.SetTextColour(colour::kBlack);
   console.SetBackground(colour::kLightGrey);
+}
+
+// The status row showing `text` as far as it fits.
+void ShowOnStatusRow(Console& console, std::string_view text) {
+  console.SetWindow(kStatusRowColumn, kKeyCellRow, kScreenColumns, kKeyCellRow);
+  StatusRowColours(console);
   console.ClearWindow();
   console.WriteGlyphs(text.substr(0, kStatusRowRoom));
 }
@@ -36,33 +41,16 @@ void RestoreStatusRow(Console& console) {
   ListWindow(console);
 }
 
-bool Printable(std::uint8_t key) { return key >= ' ' && key != kDeleteCode; }
-
-// The line input of the prompt, with the cursor shown after the text: what was typed when Enter
-// ends it, none when Esc does. The cursor is as it was afterwards (the list hides it).
+// The prompt on the status row, with the cursor shown after the text: what was typed when
+// Enter ends it, none when Esc does. The cursor is as it was afterwards (the list hides it).
 std::optional<std::string> ReadSearchText(Console& console) {
-  const CursorShape shapeBefore = console.ReadCursorShape();
-  ShowCursor(console);
-  std::string text;
-  std::optional<std::string> typed;
-  for (;;) {
-    ShowOnStatusRow(console, std::string(kPrompt) + text);
-    const std::uint8_t key = console.GetKey();
-    if (key == 0) {
-      console.GetKey();  // the scan code of an extended key, which the prompt ignores
-    } else if (key == kEnterKey) {
-      typed = text;
-      break;
-    } else if (key == kEscapeKey) {
-      break;
-    } else if (key == kBackspaceKey) {
-      if (!text.empty()) text.pop_back();
-    } else if (Printable(key) && text.size() < kSearchTextCapacity) {
-      text += static_cast<char>(key);
-    }
-  }
-  console.WriteCursorShape(shapeBefore);
-  return typed;
+  StatusRowColours(console);
+  return EditLine(console, {.prompt = kPrompt,
+                            .row = kKeyCellRow,
+                            .column = kStatusRowColumn,
+                            .room = kSearchTextCapacity,
+                            .escape = LinePrompt::Escape::kCancels,
+                            .showCursor = true});
 }
 
 // The first game, from the one after `selected` on, round from the first game, and `selected`

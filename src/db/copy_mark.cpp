@@ -208,10 +208,7 @@ void ClearMark(int intoFd, const CopyMark& mark, const std::string& name) {
 void CopyThenClearMark(int intoFd, int scratchFd, const CopyMark& mark, const std::string& name,
                        const std::string& scratchName, std::size_t copyBufferBytes) {
   if (mark.what == CopyMark::What::kWholeFile) {
-    // Claim the space first, so that a full disk stops the copy before a byte is changed.
-    if (mark.bytes > 0 && Sys().fallocate(intoFd, FALLOC_FL_KEEP_SIZE, 0, mark.bytes) != 0) {
-      StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite);
-    }
+    ClaimSpace(intoFd, mark.bytes, name);
     Copier(scratchName, name, copyBufferBytes).Copy(scratchFd, 0, intoFd, 0, mark.bytes);
     StopOnOsError(Sys().ftruncate(intoFd, mark.bytes) != 0, name, FileOp::kWrite);
   } else {

@@ -73,6 +73,12 @@ void Flush(int fd, const std::string& name, std::source_location where) {
   StopOnOsError(Sys().fsync(fd) != 0, name, FileOp::kWrite, false, where);
 }
 
+void ClaimSpace(int fd, off_t size, const std::string& name, std::source_location where) {
+  if (size > 0 && Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+    StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite, false, where);
+  }
+}
+
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

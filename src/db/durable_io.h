@@ -1,6 +1,6 @@
-// The steps every way of saving a collection is made of: descriptors that close themselves,
-// whole writes, copies of runs of bytes from file to file, and flushes of files and folders.
-// Each step checks its outcome and ends the program through the failure rule.
+// The steps every way of saving a collection is made of: descriptors that close themselves, the
+// claim of disk space, whole writes, copies of runs of bytes from file to file, and flushes of
+// files and folders. Each step checks its outcome and ends the program through the failure rule.
 #pragma once
 
 #include <sys/types.h>
@@ -63,6 +63,13 @@ void WriteExactly(int fd, const void* buffer, std::size_t size, off_t offset, co
 // Once fsync has reported an error the pages may be marked clean: a second fsync could succeed
 // without the data being on disk, so an error is final.
 void Flush(int fd, const std::string& name, std::source_location where = std::source_location::current());
+
+// Claims the disk space for the first `size` bytes of the file open as `fd`, its length left as
+// it is, so that a full disk stops a copy into it before a byte is changed. Where the file system
+// claims no space ahead (EOPNOTSUPP, ENOSYS) the copy goes on without: its own writes then meet
+// the full disk. An empty size claims nothing and makes no call.
+void ClaimSpace(int fd, off_t size, const std::string& name,
+                std::source_location where = std::source_location::current());
 
 // "." for a name without a folder, "/" for a file in the root.
 std::string FolderOf(const std::string& path);

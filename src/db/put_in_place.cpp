@@ -139,10 +139,8 @@ void CopyBackUnderMark(const RecordFile& gameFile, const RecordFile& scratchFile
   const std::string& name = destination.name;
   const int fd = gameFile.Descriptor();
   FlushFolderOf(scratchFile.NameOnDisk(), scratchFile.Name());
-  // Claim the space first, so that a full disk stops the rewrite before it is committed.
-  if (newSize > 0 && Sys().fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, newSize) != 0) {
-    StopOnOsError(errno != EOPNOTSUPP && errno != ENOSYS, name, FileOp::kWrite);
-  }
+  // Before the mark, so that a full disk stops the rewrite before it is committed.
+  ClaimSpace(fd, newSize, name);
   CopyMark mark;
   mark.what = CopyMark::What::kWholeFile;
   mark.bytes = newSize;

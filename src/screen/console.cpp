@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "screen/line_editor.h"
 #include "screen/pc_keys.h"
 
 namespace cheatfolio {
@@ -12,9 +13,6 @@ namespace {
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kCtrlD = 4;
-constexpr std::uint8_t kCtrlF = 6;
-constexpr std::uint8_t kDelete = 127;
 constexpr std::uint8_t kCtrlTwoScan = 3;
 
 // The colours of rows that scroll into the whole screen through standard output.
@@ -225,45 +223,8 @@ void Console::EraseBack() {
   image_.At(column_, row_) = Cell{' ', fg_, bg_};
 }
 
-void Console::Echo(std::string& line, std::uint8_t ch) {
-  if (line.size() >= kLineInputCapacity) return;
-  line += static_cast<char>(ch);
-  Put(ch);
-}
-
 std::string Console::ReadLine(std::size_t capacity) {
-  // A scan code still pending from an earlier GetKey belongs to a key the caller did not want;
-  // typed into the line it would turn an arrow into a letter.
-  pendingScan_ = -1;
-  std::string line;
-  for (;;) {
-    const std::uint8_t key = GetKey();
-    if (key == 0) {
-      GetKey();  // the scan code of an extended key, which line input ignores
-      continue;
-    }
-    if (key == kEnterKey) break;
-    if (key == kBackspace) {
-      if (!line.empty()) {
-        line.pop_back();
-        EraseBack();
-      }
-    } else if (key == kEscapeKey) {
-      while (!line.empty()) {
-        line.pop_back();
-        EraseBack();
-      }
-    } else if (key == kCtrlD) {
-      if (line.size() < previousInput_.size()) Echo(line, static_cast<std::uint8_t>(previousInput_[line.size()]));
-    } else if (key == kCtrlF) {
-      while (line.size() < previousInput_.size() && line.size() < kLineInputCapacity) {
-        Echo(line, static_cast<std::uint8_t>(previousInput_[line.size()]));
-      }
-    } else if (key >= 32 && key != kDelete) {
-      Echo(line, key);
-    }
-    CheckBreak();
-  }
+  std::string line = *EditLine(*this, {.previous = &previousInput_});
   EndLine();
   previousInput_ = line;
   if (line.size() > capacity) line.resize(capacity);

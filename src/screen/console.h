@@ -52,7 +52,9 @@ class Console {
   void EndLine();
   // One key: a character, or 0 for an extended key followed, on the next call, by its scan code.
   std::uint8_t GetKey();
-  // Line input with echo; gives the first `capacity` characters of what was typed.
+  // Line input with echo at the cursor (line_editor.h), Esc emptying the line, Ctrl-D and Ctrl-F
+  // bringing back the line typed before; Enter echoes a line break. Gives the first `capacity`
+  // characters of what was typed.
   std::string ReadLine(std::size_t capacity);
   void Tone(int hertz);
   void Silence();
@@ -83,6 +85,7 @@ class Console {
 
  private:
   friend class OutsideWait;
+  friend class LineEditor;
   [[noreturn]] void StopOnBreak();
   void Put(std::uint8_t ch);
   void PutGlyph(std::uint8_t ch);
@@ -90,7 +93,6 @@ class Console {
   // Moves the rows of `area` up by one and fills its bottom row with `blank`.
   void ScrollUp(TextWindow area, Cell blank);
   void EraseBack();
-  void Echo(std::string& line, std::uint8_t ch);
 
   Terminal& terminal_;
   Speaker& speaker_;
