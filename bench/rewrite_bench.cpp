@@ -11,10 +11,11 @@
 //    writing the unflushed file back);
 //  - the edit of a game that keeps its place, written over its own record, against the same
 //    copy followed by an fsync, with the time of its flushes;
-//  - how cp moves the bytes (copy_file_range or read and write), and where the time of one
-//    insert goes, call by call, with its flushes and without them (where ext4 starts writing the
-//    unflushed file back inside the rename, which is why the unflushed times are also given less
-//    their rename);
+//  - how cp moves the bytes (copy_file_range or read and write), whether the file system shares
+//    blocks between files (where it does, the records that stay in place are shared), and where
+//    the time of one insert goes, call by call, with its flushes and without them (where ext4
+//    starts writing the unflushed file back inside the rename, which is why the unflushed times
+//    are also given less their rename);
 //  - the copy back over the old bytes of a full collection that has a second name (a hard link),
 //    against cp + fsync, and what the hash its mark records of the scratch file adds to it;
 //  - the peak memory of the real cheatfolio program, driven by keys in a pseudo-terminal,
@@ -58,13 +59,13 @@ constexpr std::uint64_t kBytesNeeded = 4ull * kFullCollection * kRecordSize + (6
 
 // What one rewrite spends in each kind of call, timed through the system call seam.
 struct CallTimes {
-  long kernelCopies = 0;
-  std::uint64_t kernelCopyBytes = 0;
+  long shares = 0;  // runs whose blocks the file system was asked to share
+  std::uint64_t sharedBytes = 0;
   long reads = 0;
   long writes = 0;
   std::uint64_t writtenBytes = 0;
   std::vector<double> flushes;  // in order: the new file, then its folder
-  double copySeconds = 0, readSeconds = 0, writeSeconds = 0, renameSeconds = 0, closeSeconds = 0;
+  double shareSeconds = 0, readSeconds = 0, writeSeconds = 0, renameSeconds = 0, closeSeconds = 0;
 };
 CallTimes times;
 
@@ -76,13 +77,11 @@ auto Timed(double& seconds, Call call) {
   return result;
 }
 
-ssize_t TimedCopy(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
-  const ssize_t n = Timed(times.copySeconds, [&] {
-    return RealSystemCalls().copy_file_range(in, inOffset, out, outOffset, size, flags);
-  });
-  ++times.kernelCopies;
-  if (n > 0) times.kernelCopyBytes += static_cast<std::uint64_t>(n);
-  return n;
+int TimedShare(int in, off_t from, int out, off_t to, off_t length) {
+  const int result = Timed(times.shareSeconds, [&] { return RealSystemCalls().clone_range(in, from, out, to, length); });
+  ++times.shares;
+  if (result == 0) times.sharedBytes += static_cast<std::uint64_t>(length);
+  return result;
 }
 ssize_t TimedRead(int fd, void* buffer, std::size_t size, off_t offset) {
   ++times.reads;
@@ -128,7 +127,7 @@ int TimedClose(int fd) {
 
 SystemCalls TimingCalls() {
   SystemCalls calls = RealSystemCalls();
-  calls.copy_file_range = TimedCopy;
+  calls.clone_range = TimedShare;
   calls.pread = TimedRead;
   calls.pwrite = TimedWrite;
   calls.fsync = TimedFlush;
@@ -186,6 +185,29 @@ std::string CpMechanism(const std::string& from, const std::string& to) {
   std::string mechanism = calls["copy_file_range"] > 0 ? "copy_file_range" : "read/write";
   return mechanism + " (" + std::to_string(calls["copy_file_range"]) + " copy_file_range, " +
          std::to_string(calls["read"]) + " read, " + std::to_string(calls["write"]) + " write calls)";
+}
+
+// Whether the file system of `folder` shares blocks between files, as the copier asks it to: "yes",
+// or why not.
+std::string SharesBlocks(const std::string& folder) {
+  const std::string from = folder + "/share-from.dat";
+  const std::string to = folder + "/share-to.dat";
+  const int in = ::open(from.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int out = ::open(to.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string answer = "not known (cannot make two files)";
+  if (in >= 0 && out >= 0) {
+    const std::vector<char> unit(std::size_t{1} << 16, 'x');
+    if (::pwrite(in, unit.data(), unit.size(), 0) == static_cast<ssize_t>(unit.size()) && ::fsync(in) == 0) {
+      answer = RealSystemCalls().clone_range(in, 0, out, 0, static_cast<off_t>(unit.size())) == 0
+                   ? "yes"
+                   : std::string("no (") + std::strerror(errno) + ")";
+    }
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0) ::close(out);
+  std::remove(from.c_str());
+  std::remove(to.c_str());
+  return answer;
 }
 
 // ---- the rewrites -------------------------------------------------------------------------------
@@ -357,29 +379,27 @@ struct Baselines {
   double copy, copyFlush, shiftedFlush, copyRenamed;
 };
 
-// A rewrite's median and its ratios: to the copy (to the copy and its fsync, when durable);
-// then, when durable, to the shifted copy and its fsync, otherwise to the copy leaving out the
-// rename (`second`: the medians of those times) and to the copy renamed over a file.
+// A rewrite's median and its ratios. Durable: to the copy and its fsync, the goal's floor, and
+// to the shifted copy and its fsync. Without flushes: to the copy renamed over a file, the goal's
+// floor (a rewrite ends in the rename, inside which ext4 starts writing the unflushed file back),
+// then to the copy alone and to the copy leaving out the rename (`second`: the medians of those
+// times).
 void PrintRow(const char* what, const std::vector<double>& runs, const Baselines& base, bool durable,
               const std::vector<double>& second = {}) {
   const double median = Median(runs);
   const double goal = durable ? 1.1 : 1.25;
   const auto verdict = [&](double ratio) { return ratio <= goal ? "met" : "MISSED"; };
-  const double ratio = median / (durable ? base.copyFlush : base.copy);
+  const double ratio = median / (durable ? base.copyFlush : base.copyRenamed);
   std::printf("  %-30s %7.1f ms %6.2f x %-10s (goal <= %.2f: %s)", what, median * 1e3, ratio,
-              durable ? "cp + fsync" : "cp", goal, verdict(ratio));
+              durable ? "cp + fsync" : "cp + rename over a file", goal, verdict(ratio));
   if (durable) {
     const double shifted = median / base.shiftedFlush;
     std::printf(" %6.2f x shifted copy + fsync (%s)", shifted, verdict(shifted));
   } else {
-    const double own = Median(second) / base.copy;
-    std::printf(" %6.2f x cp less the rename (%s)", own, verdict(own));
-    const double renamed = median / base.copyRenamed;
-    std::printf(" %6.2f x cp + rename over a file (%s)", renamed, verdict(renamed));
+    std::printf(" %6.2f x cp, %.2f x cp less the rename", median / base.copy, Median(second) / base.copy);
   }
   std::printf("\n");
 }
-
 
 // One more insert, timed call by call, with its flushes or without them.
 void ReportWhereTimeGoes(BenchCollection& c, bool durable) {
@@ -396,13 +416,13 @@ void ReportWhereTimeGoes(BenchCollection& c, bool durable) {
   const auto ms = [](double seconds) { return seconds * 1e3; };
   const double flushFile = insert.flushes.empty() ? 0 : insert.flushes.front();
   const double flushFolder = insert.flushes.size() < 2 ? 0 : insert.flushes.back();
-  const double calls = insert.readSeconds + insert.copySeconds + insert.writeSeconds + flushFile + flushFolder +
+  const double calls = insert.readSeconds + insert.shareSeconds + insert.writeSeconds + flushFile + flushFolder +
                        insert.renameSeconds + insert.closeSeconds;
   std::printf("  one %s insert, %.1f ms: reading %.1f (%ld reads, which find its place), writing %.1f (%ld "
-              "writes, %.1f MB), kernel copies %.1f (%ld, %.1f MB)",
+              "writes, %.1f MB), sharing blocks %.1f (%ld asked, %.1f MB shared)",
               durable ? "durable" : "unflushed", ms(total), ms(insert.readSeconds), insert.reads,
               ms(insert.writeSeconds), insert.writes, static_cast<double>(insert.writtenBytes) / 1e6,
-              ms(insert.copySeconds), insert.kernelCopies, static_cast<double>(insert.kernelCopyBytes) / 1e6);
+              ms(insert.shareSeconds), insert.shares, static_cast<double>(insert.sharedBytes) / 1e6);
   if (durable) std::printf(", fsync of the new file %.1f", ms(flushFile));
   std::printf(", rename %.2f", ms(insert.renameSeconds));
   if (durable) std::printf(", fsync of the folder %.1f", ms(flushFolder));
@@ -433,6 +453,7 @@ void ReportRewrites(const std::string& parent, int games) {
   TimeInsert(c);
   TimeRemove(c);
   std::printf("  cp --reflink=never moves them by %s\n", CpMechanism(c.gameDat, c.folder + "/copy.dat").c_str());
+  std::printf("  the file system shares blocks between files: %s\n", SharesBlocks(c.folder).c_str());
   Timings t;
   for (int round = 0; round < kRounds; ++round) MeasureRound(c, t, round);
   const Baselines base{Median(t.copy), Median(t.copyFlush), Median(t.shiftedFlush), Median(t.copyRenamed)};

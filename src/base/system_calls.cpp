@@ -1,7 +1,9 @@
 #include "base/system_calls.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +21,15 @@ namespace {
 // open(2) is variadic; the table holds a plain three-argument form.
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int CloneRange(int in, off_t from, int out, off_t to, off_t length) {
+  file_clone_range range{};
+  range.src_fd = in;
+  range.src_offset = static_cast<__u64>(from);
+  range.src_length = static_cast<__u64>(length);
+  range.dest_offset = static_cast<__u64>(to);
+  return ::ioctl(out, FICLONERANGE, &range);
+}
+
 const SystemCalls kRealCalls = {
     .open = OpenFile,
     .close = ::close,
@@ -26,7 +37,7 @@ const SystemCalls kRealCalls = {
     .pwrite = ::pwrite,
     .read = ::read,
     .write = ::write,
-    .copy_file_range = ::copy_file_range,
+    .clone_range = CloneRange,
     .fstat = ::fstat,
     .lstat = ::lstat,
     .fsync = ::fsync,
@@ -98,7 +109,7 @@ const SystemCalls kUninterruptedCalls = {
     .pwrite = kRetried<&SystemCalls::pwrite>,
     .read = kRetried<&SystemCalls::read>,
     .write = kRetried<&SystemCalls::write>,
-    .copy_file_range = kRetried<&SystemCalls::copy_file_range>,
+    .clone_range = kRetried<&SystemCalls::clone_range>,
     .fstat = kRetried<&SystemCalls::fstat>,
     .lstat = kRetried<&SystemCalls::lstat>,
     .fsync = kRetried<&SystemCalls::fsync>,

@@ -26,8 +26,9 @@ struct SystemCalls {
   // At the descriptor's own position: the text files, which may be FIFOs or devices.
   ssize_t (*read)(int fd, void* buffer, std::size_t size);
   ssize_t (*write)(int fd, const void* buffer, std::size_t size);
-  ssize_t (*copy_file_range)(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size,
-                             unsigned flags);
+  // ioctl FICLONERANGE: `out` shares the blocks of `length` bytes of `in` from `from` at `to`
+  // (0), or the file system refuses (-1).
+  int (*clone_range)(int in, off_t from, int out, off_t to, off_t length);
   int (*fstat)(int fd, struct stat* info);
   int (*lstat)(const char* path, struct stat* info);
   int (*fsync)(int fd);

@@ -47,9 +47,9 @@ class Collection {
   // the failure rule: another run holds the collection (access denied), the collection is not a
   // regular file (access denied), a marked copy cannot be finished. The collection makes its
   // system calls through `calls` from then on, and so do the record files it opens and the
-  // helper threads it starts (system_calls.h): `calls` outlives the collection. A copy that the
-  // kernel does not make, and the scan for an insert's place, go through a buffer of
-  // `copyBufferBytes`, a whole number of pages.
+  // helper threads it starts (system_calls.h): `calls` outlives the collection. The bytes of a copy
+  // that the file system does not share, and the scan for an insert's place, go through a buffer
+  // of `copyBufferBytes`, a whole number of pages.
   void Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
             const SystemCallSeam& calls = CurrentSystemCalls(), std::size_t copyBufferBytes = kCopyBufferBytes,
             std::source_location where = std::source_location::current());

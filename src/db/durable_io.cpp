@@ -14,13 +14,17 @@ namespace cheatfolio {
 
 namespace {
 
-// The most one copy_file_range is asked for; the kernel moves a little less than 2 GB at most.
-constexpr off_t kMostPerKernelCopy = off_t{1} << 30;
+// The unit in which runs are shared: a whole number of blocks of any file system that shares
+// blocks (of 4 to 64 KB), which refuses a run that does not start and end on block edges.
+constexpr off_t kShareBytes = off_t{1} << 16;
+// The most one clone is asked for.
+constexpr off_t kMostPerShare = off_t{1} << 30;
 
-// The errors by which copy_file_range says that it cannot copy between these two files (another
-// file system, an old kernel, a file system without the operation), not that the copy failed.
-bool KernelCannotCopy(int osError) {
-  return osError == EXDEV || osError == ENOSYS || osError == EINVAL || osError == EOPNOTSUPP;
+// The errors by which a file system says that it cannot share blocks between these two files
+// (another file system, one without shared blocks, blocks larger than the unit, a kernel or a file
+// that does not know the request), not that the sharing failed.
+bool CannotShare(int osError) {
+  return osError == EXDEV || osError == ENOSYS || osError == EINVAL || osError == EOPNOTSUPP || osError == ENOTTY;
 }
 
 }  // namespace
@@ -102,40 +106,43 @@ void FlushFolderOf(const std::string& path, const std::string& name, std::source
 }
 
 void Copier::Copy(int in, off_t from, int out, off_t to, off_t length) {
-  constexpr auto kPage = static_cast<off_t>(kPageBytes);
-  const bool pagesMatch = from % kPage == to % kPage;
+  const off_t end = from + length;
+  if (shares_ && from % kShareBytes == to % kShareBytes) {
+    const off_t first = (from + kShareBytes - 1) / kShareBytes * kShareBytes;  // the whole units
+    const off_t last = end / kShareBytes * kShareBytes;
+    if (first < last) {
+      CopyThroughBuffer(in, from, out, to, first - from);
+      to += first - from;
+      from = first;
+      while (from < last) {
+        const off_t run = std::min(last - from, kMostPerShare);
+        if (!Share(in, from, out, to, run)) break;
+        from += run;
+        to += run;
+      }
+    }
+  }
+  CopyThroughBuffer(in, from, out, to, end - from);
+}
+
+bool Copier::Share(int in, off_t from, int out, off_t to, off_t length) {
+  if (Sys().clone_range(in, from, out, to, length) == 0) return true;
+  StopOnOsError(!CannotShare(errno), targetName_, FileOp::kWrite);
+  shares_ = false;
+  return false;
+}
+
+void Copier::CopyThroughBuffer(int in, off_t from, int out, off_t to, off_t length) {
   while (length > 0) {
-    const off_t moved = inKernel_ && pagesMatch ? CopyInKernel(in, from, out, to, length)
-                                                : CopyThroughBuffer(in, from, out, to, length);
-    from += moved;
-    to += moved;
-    length -= moved;
+    buffer_.resize(static_cast<std::size_t>(bufferBytes_));
+    const off_t toBufferEdge = bufferBytes_ - to % bufferBytes_;  // a page edge of the target
+    const auto size = static_cast<std::size_t>(std::min(length, toBufferEdge));
+    ReadExactly(in, buffer_.data(), size, from, sourceName_);
+    WriteExactly(out, buffer_.data(), size, to, targetName_);
+    from += static_cast<off_t>(size);
+    to += static_cast<off_t>(size);
+    length -= static_cast<off_t>(size);
   }
-}
-
-off_t Copier::CopyInKernel(int in, off_t from, int out, off_t to, off_t length) {
-  off_t inOffset = from;
-  off_t outOffset = to;
-  const ssize_t n = Sys().copy_file_range(in, &inOffset, out, &outOffset,
-                                          static_cast<std::size_t>(std::min(length, kMostPerKernelCopy)), 0);
-  if (n > 0) return static_cast<off_t>(n);
-  // A zero before the end: some file systems answer so where they cannot copy. The buffer copy
-  // then tells whether the source really ended early.
-  if (n == 0 || KernelCannotCopy(errno)) {
-    inKernel_ = false;
-    return 0;
-  }
-  StopOnOsError(true, targetName_, FileOp::kWrite);
-  return 0;
-}
-
-off_t Copier::CopyThroughBuffer(int in, off_t from, int out, off_t to, off_t length) {
-  buffer_.resize(static_cast<std::size_t>(bufferBytes_));
-  const off_t toBufferEdge = bufferBytes_ - to % bufferBytes_;  // a page edge of the target
-  const auto size = static_cast<std::size_t>(std::min(length, toBufferEdge));
-  ReadExactly(in, buffer_.data(), size, from, sourceName_);
-  WriteExactly(out, buffer_.data(), size, to, targetName_);
-  return static_cast<off_t>(size);
 }
 
 }  // namespace cheatfolio

@@ -87,13 +87,18 @@ void FlushFolderOf(const std::string& path, const std::string& name,
 inline constexpr std::size_t kCopyBufferBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kPageBytes = 4096;
 
-// Copies runs of bytes from file to file inside the kernel where it can (on a file system that
-// shares blocks this costs almost nothing), otherwise through one buffer of `bufferBytes`, a
-// whole number of pages. Where the bytes
-// move by a record, which is not a whole number of pages, no file system can share blocks, and
-// a kernel copy then writes every page in two parts, which ext4 takes a quarter longer to write
-// back (and to copy) than whole pages: such runs go through the buffer, whose writes end on page
-// boundaries of the target.
+// Copies runs of bytes from file to file. Where the file system can share blocks between files,
+// the target shares the whole 64 KB units of a run that lies at the same place in a unit of either
+// file, and nothing of them is written; the bytes in front of them and behind them, and every byte
+// where the file system cannot share (asked once a copier), go through one buffer of
+// `bufferBytes`, a whole number of pages, in writes that end on its edges in the target.
+//
+// The kernel's copy (copy_file_range) is not asked for. Where the file system cannot share, it
+// is a copy through the page cache that fills the target 64 KB at a time, whatever size is asked:
+// ext4 takes about twice as long for it as for the buffer's 1 MB writes, and longer to flush what
+// it wrote. Where the file system can, it shares the same whole blocks as this copier and copies
+// the rest in the same way. (A network file system that would copy on its server without sharing
+// blocks gets the buffer's copy, as every insert's moved bytes do anyway.)
 class Copier {
  public:
   Copier(std::string sourceName, std::string targetName, std::size_t bufferBytes)
@@ -102,13 +107,14 @@ class Copier {
   void Copy(int in, off_t from, int out, off_t to, off_t length);
 
  private:
-  off_t CopyInKernel(int in, off_t from, int out, off_t to, off_t length);
-  off_t CopyThroughBuffer(int in, off_t from, int out, off_t to, off_t length);
+  // False, and shares no more, where the file system cannot share these blocks.
+  bool Share(int in, off_t from, int out, off_t to, off_t length);
+  void CopyThroughBuffer(int in, off_t from, int out, off_t to, off_t length);
 
   std::string sourceName_;
   std::string targetName_;
   off_t bufferBytes_;
-  bool inKernel_ = true;
+  bool shares_ = true;
   std::vector<unsigned char> buffer_;
 };
 

@@ -46,7 +46,7 @@ struct Destination {
   // The lock on the real file (collection_lock.h): a new file that takes its place is locked
   // before it does, and its lock then takes this one's place. None where nothing holds one.
   CollectionLock* fileLock = nullptr;
-  std::size_t copyBufferBytes = kCopyBufferBytes;  // the buffer of a copy that the kernel does not make
+  std::size_t copyBufferBytes = kCopyBufferBytes;  // the buffer of a copy's bytes that are not shared
 };
 
 // The last close of a replaced collection file. Once the new collection has taken its place (and

@@ -22,7 +22,7 @@ struct RecoveryPlace {
   std::string scratchName;  // this run's scratch file, as the user names it
   std::string scratchPath;  // the same, absolute
   std::string markFile;     // the mark's file beside this run's scratch file, as found
-  std::size_t copyBufferBytes;  // the buffer of a copy that the kernel does not make
+  std::size_t copyBufferBytes;  // the buffer of a copy's bytes that are not shared
 };
 
 // What becomes of this run's scratch file once a copy from it is finished: a run that changes

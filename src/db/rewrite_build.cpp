@@ -61,8 +61,8 @@ void FinishScratch(const RecordFile& gameFile, const RecordFile& scratchFile, co
 
 }  // namespace
 
-// An insert finds its place by copying the records in front of it; the rest is copied inside
-// the kernel where it can be.
+// An insert finds its place by copying the records in front of it; of the rest, the records
+// that stay in place share their blocks where the file system can.
 off_t BuildScratch(RecordFile& gameFile, RecordFile& scratchFile, const OldFile& old, Change change,
                    std::size_t copyBufferBytes) {
   CreateRecordFile(scratchFile);

@@ -271,10 +271,10 @@ class Soak {
     };
     static const Plan kPlans[] = {
         {Call::kOpen, 60, EMFILE},  {Call::kClose, 60, EIO},   {Call::kPread, 100, EIO},
-        {Call::kFstat, 50, EIO},    {Call::kPwrite, 3, ENOSPC}, {Call::kCopyFileRange, 5, ENOSPC},
+        {Call::kFstat, 50, EIO},    {Call::kPwrite, 3, ENOSPC}, {Call::kCloneRange, 5, ENOSPC},
         {Call::kFsync, 5, EIO},     {Call::kFchmod, 3, EPERM},  {Call::kRename, 3, EIO},
         {Call::kUnlink, 4, EIO},    {Call::kPread, 100, EINTR}, {Call::kPwrite, 3, EINTR},
-        {Call::kCopyFileRange, 5, EINTR}, {Call::kClose, 60, EINTR}, {Call::kWrite, 200, ENOSPC},
+        {Call::kCloneRange, 5, EINTR}, {Call::kClose, 60, EINTR}, {Call::kWrite, 200, ENOSPC},
         {Call::kRead, 5, EIO},      {Call::kWrite, 200, EINTR},
     };
     const Plan& plan = kPlans[Below(std::size(kPlans))];

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,12 +38,13 @@ struct Operation {
   RecordNumber position;
 };
 constexpr Operation kOperations[] = {{Kind::kInsert, 0}, {Kind::kRemove, 100}, {Kind::kReplace, 100}, {Kind::kWhole, 0}};
-constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy};
+constexpr Way kWays[] = {Way::kSharedBlocks, Way::kBufferCopy};
 
-// The rewrite with the real calls, or with copy_file_range refused so that the buffer copies.
+// The rewrite on a file system that shares blocks, or on one that cannot, so that the buffer
+// copies everything.
 int RewriteCode(Operation operation, const GameRecord& record, Way way) {
-  std::optional<FaultyCalls> calls;
-  if (way == Way::kBufferCopy) testing::PlanWay(calls.emplace(), way);
+  FaultyCalls calls;
+  testing::PlanWay(calls, way);
   CollectionFiles files;
   return testing::FailureCode([&] { files.Apply(operation.kind, operation.position, record); });
 }

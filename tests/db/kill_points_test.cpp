@@ -39,7 +39,7 @@ constexpr std::size_t kCopyBuffer = std::size_t{64} << 10;
 constexpr RecordNumber kChanged = 48;  // the game removed or edited
 constexpr const char* kInsertedName = "GAME 0121";  // goes in at 61
 
-constexpr Way kWays[] = {Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
+constexpr Way kWays[] = {Way::kSharedBlocks, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
                          Way::kCopyBackMarkBeside};
 
 // Runs the rewrite in this process and gives the number of calls it made, the opening of the

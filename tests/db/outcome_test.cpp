@@ -41,11 +41,11 @@ struct Case {
 // Opening the collection makes no flush, rename or claim of room, so the numbers count those of
 // the change itself.
 const Case kCases[] = {
-    {"no room for the next scratch file", Kind::kInsert, Way::kKernelCopy, Call::kOpen, 0, ENOSPC, failure::kDiskFull,
+    {"no room for the next scratch file", Kind::kInsert, Way::kSharedBlocks, Call::kOpen, 0, ENOSPC, failure::kDiskFull,
      false, ""},
-    {"the folder's flush after the rename", Kind::kInsert, Way::kKernelCopy, Call::kFsync, 2, EIO,
+    {"the folder's flush after the rename", Kind::kInsert, Way::kSharedBlocks, Call::kFsync, 2, EIO,
      failure::kWriteFault, true, kSavedNote},
-    {"the rename that names the next scratch file", Kind::kInsert, Way::kKernelCopy, Call::kRename, 2, EIO,
+    {"the rename that names the next scratch file", Kind::kInsert, Way::kSharedBlocks, Call::kRename, 2, EIO,
      failure::kWriteFault, true, kSavedNote},
     {"the folder's flush after the copy beside it is renamed", Kind::kInsert, Way::kThroughNeighbour, Call::kFsync, 3,
      EIO, failure::kWriteFault, true, kSavedNote},
@@ -59,11 +59,11 @@ const Case kCases[] = {
      failure::kDiskFull, false, ""},
     // The edit in place flushes the record in the scratch file, the folder, the mark, the record
     // written over its own bytes, and the mark's removal.
-    {"the flush of the edited record in the scratch file", Kind::kEditInPlace, Way::kKernelCopy, Call::kFsync, 1, EIO,
+    {"the flush of the edited record in the scratch file", Kind::kEditInPlace, Way::kSharedBlocks, Call::kFsync, 1, EIO,
      failure::kWriteFault, false, ""},
-    {"the flush of the mark of the edit in place", Kind::kEditInPlace, Way::kKernelCopy, Call::kFsync, 3, EIO,
+    {"the flush of the mark of the edit in place", Kind::kEditInPlace, Way::kSharedBlocks, Call::kFsync, 3, EIO,
      failure::kWriteFault, false, kMarkedNote},
-    {"the flush of the record written in place", Kind::kEditInPlace, Way::kKernelCopy, Call::kFsync, 4, EIO,
+    {"the flush of the record written in place", Kind::kEditInPlace, Way::kSharedBlocks, Call::kFsync, 4, EIO,
      failure::kWriteFault, false, kMarkedNote},
     {"the flush of the record written in place, marked beside", Kind::kEditInPlace, Way::kCopyBackMarkBeside,
      Call::kFsync, 5, EIO, failure::kWriteFault, false, kMarkedNote},

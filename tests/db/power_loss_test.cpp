@@ -148,7 +148,7 @@ TEST_P(PowerCut, AtEveryFlushTheNextRunFindsAWholeCollection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, PowerCut,
-                         ::testing::Values(Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
+                         ::testing::Values(Way::kSharedBlocks, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack,
                                            Way::kCopyBackMarkBeside),
                          testing::WayTestName);
 

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdint>
@@ -244,32 +245,33 @@ TEST(Rewrite, AMissingCollectionIsNotCreated) {
 // Larger than the copy buffer and the name reads, so that both go round more than once.
 constexpr int kManyRecords = 600;
 
-// The records behind an edited game that moves forward stay where they were: the kernel is
-// asked to copy them, and where it cannot, the buffer does.
-TEST(Rewrite, CopiesThroughABufferWhereTheKernelCannot) {
+// The records behind an edited game that moves forward stay where they were: the file system is
+// asked to share their blocks, and where it cannot, the buffer copies them.
+TEST(Rewrite, CopiesThroughTheBufferWhereTheFileSystemCannotShare) {
   const auto old = ManyGames(kManyRecords);
   const GameRecord record = Filled("GAME 0201", 5);  // GAME 0502, record 251, renamed: now at 101
   std::vector<GameRecord> expected = old;
   expected.erase(expected.begin() + 251);
   expected.insert(expected.begin() + 101, record);
-  for (const int error : {EXDEV, ENOSYS, EINVAL, EOPNOTSUPP, 0}) {
+  for (const int error : {EXDEV, ENOSYS, EINVAL, EOPNOTSUPP, ENOTTY}) {
     SCOPED_TRACE(error);
     ScratchFolder folder;
     testing::WriteGameFile("Game.dat", old);
     FaultyCalls calls;
-    calls.FailEvery(Call::kCopyFileRange, error);
+    calls.FailEvery(Call::kCloneRange, error);
     CollectionFiles files;
     files.Apply(Kind::kReplace, 251, record);
     EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
-    EXPECT_EQ(1, calls.Count(Call::kCopyFileRange)) << "asked the kernel again after it could not";
+    EXPECT_EQ(1, calls.Count(Call::kCloneRange)) << "asked the file system again after it could not";
     EXPECT_GT(calls.Succeeded(Call::kPwrite), 2);
   }
 }
 
-// Writes of a rewrite, as offset and length, and how often the kernel was asked to copy.
+// Writes of a rewrite, as offset and length, and the runs whose blocks the file system was asked
+// to share, as offset in the source, offset in the target and length.
 struct WriteLog {
   std::vector<std::pair<off_t, std::size_t>> writes;
-  int kernelCopies = 0;
+  std::vector<std::array<off_t, 3>> shares;
 };
 WriteLog writeLog;
 
@@ -277,15 +279,16 @@ ssize_t LoggedWrite(int fd, const void* buffer, std::size_t size, off_t offset) 
   writeLog.writes.emplace_back(offset, size);
   return RealSystemCalls().pwrite(fd, buffer, size, offset);
 }
-ssize_t LoggedCopy(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
-  ++writeLog.kernelCopies;
-  return RealSystemCalls().copy_file_range(in, inOffset, out, outOffset, size, flags);
+// As on a file system that shares blocks.
+int LoggedShare(int in, off_t from, int out, off_t to, off_t length) {
+  writeLog.shares.push_back({from, to, length});
+  return testing::WriteAsShared(in, from, out, to, length);
 }
 
 // Behind a removed record every byte moves by a record, no whole number of pages: that run is
-// copied through the buffer, not the kernel, and each write but the last ends on a page edge of
-// the new file (a kernel copy would write every page in two parts, which ext4 writes back a
-// quarter slower). The first record stays where it was and is left to the kernel.
+// copied through the buffer, and each write but the last ends on a page edge of the new file (a
+// copy in other pieces would write pages in two parts, which ext4 writes back a quarter slower).
+// The first record stays where it was, too little to share a block of.
 TEST(Rewrite, BytesThatMoveByARecordAreWrittenInWholePages) {
   ScratchFolder folder;
   const auto old = ManyGames(kManyRecords);
@@ -294,7 +297,7 @@ TEST(Rewrite, BytesThatMoveByARecordAreWrittenInWholePages) {
   expected.erase(expected.begin() + 1);
   SystemCalls calls = RealSystemCalls();
   calls.pwrite = LoggedWrite;
-  calls.copy_file_range = LoggedCopy;
+  calls.clone_range = LoggedShare;
   writeLog = {};
   {
     const ScopedSystemCalls logged(calls);
@@ -302,10 +305,11 @@ TEST(Rewrite, BytesThatMoveByARecordAreWrittenInWholePages) {
     files.Apply(Kind::kRemove, 1, Filled("", 0));
   }
   EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
-  EXPECT_EQ(1, writeLog.kernelCopies);
+  EXPECT_TRUE(writeLog.shares.empty());
   ASSERT_GT(writeLog.writes.size(), 2u);
+  EXPECT_EQ((std::pair<off_t, std::size_t>{0, kRecordSize}), writeLog.writes.front());
   off_t end = static_cast<off_t>(kRecordSize);
-  for (std::size_t i = 0; i < writeLog.writes.size(); ++i) {
+  for (std::size_t i = 1; i < writeLog.writes.size(); ++i) {
     const auto [offset, size] = writeLog.writes[i];
     EXPECT_EQ(end, offset) << "write " << i;
     end = offset + static_cast<off_t>(size);
@@ -314,6 +318,43 @@ TEST(Rewrite, BytesThatMoveByARecordAreWrittenInWholePages) {
     }
   }
   EXPECT_EQ(static_cast<off_t>(expected.size() * kRecordSize), end);
+}
+
+// Where the file system shares blocks, the records behind an edited game that moves forward,
+// which stay where they were, share their whole units of 64 KB in one request; the buffer writes
+// every other byte once: those in front of the first unit edge and behind the last.
+TEST(Rewrite, RecordsThatStayInPlaceShareTheirWholeUnits) {
+  ScratchFolder folder;
+  const auto old = ManyGames(kManyRecords);
+  testing::WriteGameFile("Game.dat", old);
+  const GameRecord record = Filled("GAME 0201", 5);  // GAME 0502, record 251, renamed: now at 101
+  std::vector<GameRecord> expected = old;
+  expected.erase(expected.begin() + 251);
+  expected.insert(expected.begin() + 101, record);
+  SystemCalls calls = RealSystemCalls();
+  calls.pwrite = LoggedWrite;
+  calls.clone_range = LoggedShare;
+  {
+    const ScopedSystemCalls logged(calls);
+    CollectionFiles files;
+    files.Open();
+    writeLog = {};
+    files.Apply(Kind::kReplace, 251, record);
+  }
+  EXPECT_BYTES(CollectionBytes(expected), ReadBytes("Game.dat"));
+  constexpr off_t kUnit = 65536;
+  // The records behind the game start at 252 x 4266 = 1075032, inside the 17th unit.
+  const off_t end = kManyRecords * static_cast<off_t>(kRecordSize);
+  const off_t shared = end / kUnit * kUnit - 17 * kUnit;
+  EXPECT_EQ((std::vector<std::array<off_t, 3>>{{17 * kUnit, 17 * kUnit, shared}}), writeLog.shares);
+  // The writes of the new file, in order, cover it once, leaving out the shared units.
+  off_t covered = 0;
+  for (const auto& [offset, size] : writeLog.writes) {
+    if (covered == 17 * kUnit) covered += shared;
+    EXPECT_EQ(covered, offset);
+    covered = offset + static_cast<off_t>(size);
+  }
+  EXPECT_EQ(end, covered);
 }
 
 // An edit whose record, taken out and put in front of the first greater name, would come back to
@@ -344,7 +385,7 @@ TEST(Rewrite, AnEditThatComesBackToItsPlaceIsWrittenOverItsOwnRecord) {
   };
   SystemCalls calls = RealSystemCalls();
   calls.pwrite = LoggedWrite;
-  calls.copy_file_range = LoggedCopy;
+  calls.clone_range = LoggedShare;
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.what);
     ScratchFolder folder;
@@ -364,7 +405,7 @@ TEST(Rewrite, AnEditThatComesBackToItsPlaceIsWrittenOverItsOwnRecord) {
       const std::vector<std::pair<off_t, std::size_t>> expected = {
           {0, kRecordSize}, {edit.position * static_cast<off_t>(kRecordSize), kRecordSize}};
       EXPECT_EQ(expected, writeLog.writes);
-      EXPECT_EQ(0, writeLog.kernelCopies);
+      EXPECT_TRUE(writeLog.shares.empty());
     }
     EXPECT_EQ("", ReadBytes("Deter.pee"));
     EXPECT_FALSE(files.gameFile.IsOpen());
@@ -496,11 +537,10 @@ const Fault kFaults[] = {
     {Call::kPwrite, EINTR, {kCarriesOn}},
     {Call::kPwrite, testing::kShortTransfer, {kCarriesOn}},
     {Call::kPwrite, 0, {failure::kDiskFull}},  // nothing written, and no error: a full disk
-    {Call::kCopyFileRange, ENOSPC, {failure::kDiskFull}},
-    {Call::kCopyFileRange, EFBIG, {failure::kDiskFull}},
-    {Call::kCopyFileRange, EIO, {failure::kWriteFault}},
-    {Call::kCopyFileRange, EINTR, {kCarriesOn}},
-    {Call::kCopyFileRange, testing::kShortTransfer, {kCarriesOn}},
+    {Call::kCloneRange, ENOSPC, {failure::kDiskFull}},
+    {Call::kCloneRange, EFBIG, {failure::kDiskFull}},
+    {Call::kCloneRange, EIO, {failure::kWriteFault}},
+    {Call::kCloneRange, EINTR, {kCarriesOn}},
     {Call::kFsync, ENOSPC, {failure::kDiskFull}},
     {Call::kFsync, EIO, {failure::kWriteFault}},
     {Call::kFsync, EINTR, {kCarriesOn}},
@@ -551,7 +591,7 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
       const bool carriesOn = fault.codes.contains(kCarriesOn);
       const bool copyBackOnly = fault.call == Call::kFtruncate || fault.call == Call::kFallocate;
       if (copyBackOnly && way != Way::kCopyBack) continue;
-      if (fault.call == Call::kCopyFileRange && way == Way::kBufferCopy) continue;
+      if (fault.call == Call::kCloneRange && way == Way::kBufferCopy) continue;
       for (int nth = 1;; ++nth) {
         const char* outcome = fault.error > 0    ? ::strerrorname_np(fault.error)
                               : fault.error == 0 ? "0"
@@ -582,16 +622,16 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
         if (!struck) {
           EXPECT_EQ(0, ending.code) << ending.line;
           EXPECT_BYTES(newBytes, ReadBytes("Game.dat"));
-          // A removal copies inside the kernel without reading names or writing a record; an
-          // insert moves every byte behind the new record by a record, which is no whole number
-          // of pages, so it copies nothing inside the kernel; an edit in place writes one record
+          // A removal may share every block in front of it, reading no name, writing no record;
+          // an insert moves every byte behind the new record by a record, which is no whole
+          // number of pages, so it shares nothing; an edit in place writes one record
           // into the scratch file and then over its own bytes, and renames, copies, claims room
           // and sets modes nowhere.
           const bool mayBeAbsent =
               (operation.kind == Kind::kRemove && way != Way::kBufferCopy &&
                (fault.call == Call::kPread || fault.call == Call::kPwrite)) ||
-              (operation.kind == Kind::kInsert && fault.call == Call::kCopyFileRange) ||
-              (inPlace && (fault.call == Call::kRename || fault.call == Call::kCopyFileRange ||
+              (operation.kind == Kind::kInsert && fault.call == Call::kCloneRange) ||
+              (inPlace && (fault.call == Call::kRename || fault.call == Call::kCloneRange ||
                            fault.call == Call::kFallocate || fault.call == Call::kFchmod));
           if (!mayBeAbsent) {
             EXPECT_GT(nth, 1) << "the rewrite never made this call";
@@ -647,7 +687,7 @@ TEST_P(FailedCall, LeavesTheCollectionWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, FailedCall,
-                         ::testing::Values(Way::kKernelCopy, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack),
+                         ::testing::Values(Way::kSharedBlocks, Way::kBufferCopy, Way::kThroughNeighbour, Way::kCopyBack),
                          testing::WayTestName);
 
 // A child rewrites a collection of a few thousand records to and fro until it is killed at a

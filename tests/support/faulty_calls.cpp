@@ -7,6 +7,7 @@
 #include <iterator>
 #include <cerrno>
 #include <stdexcept>
+#include <vector>
 
 namespace cheatfolio::testing {
 
@@ -79,9 +80,33 @@ ssize_t Write(int fd, const void* buffer, std::size_t size) {
   return Transfer(Call::kWrite, size, [&](std::size_t n) { return Real().write(fd, buffer, n); });
 }
 
-ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
-  return Transfer(Call::kCopyFileRange, size,
-                  [&](std::size_t n) { return Real().copy_file_range(in, inOffset, out, outOffset, n, flags); });
+}  // namespace
+
+int WriteAsShared(int in, off_t from, int out, off_t to, off_t length) {
+  std::vector<char> bytes(static_cast<std::size_t>(length));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = Real().pread(in, bytes.data() + done, bytes.size() - done, from + static_cast<off_t>(done));
+    if (n == 0) errno = EINVAL;  // a source too short: the file system refuses
+    if (n <= 0) return -1;
+    done += static_cast<std::size_t>(n);
+  }
+  for (done = 0; done < bytes.size();) {
+    const ssize_t n = Real().pwrite(out, bytes.data() + done, bytes.size() - done, to + static_cast<off_t>(done));
+    if (n < 0) return -1;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+namespace {
+
+// A clone has no short outcome: an error of 0 gives a refusal too.
+int CloneRange(int in, off_t from, int out, off_t to, off_t length) {
+  return Run(Call::kCloneRange, -1, -1, [&] {
+    return active->SharesBlocks() ? WriteAsShared(in, from, out, to, length)
+                                  : Real().clone_range(in, from, out, to, length);
+  });
 }
 
 int Fstat(int fd, struct stat* info) {
@@ -176,7 +201,7 @@ const SystemCalls kFaultyCalls = {
     .pwrite = Pwrite,
     .read = Read,
     .write = Write,
-    .copy_file_range = CopyFileRange,
+    .clone_range = CloneRange,
     .fstat = Fstat,
     .lstat = Lstat,
     .fsync = Fsync,
@@ -208,7 +233,7 @@ const FaultyCalls* Install(FaultyCalls* calls) {
 
 const char* CallName(Call call) {
   static constexpr const char* kNames[] = {
-      "open",   "close",     "pread",  "pwrite", "read", "write", "copy_file_range", "fstat",   "lstat",   "fsync",
+      "open",   "close",     "pread",  "pwrite", "read", "write", "clone_range", "fstat",   "lstat",   "fsync",
       "fchmod", "fchown",    "ftruncate", "fallocate", "rename", "unlink", "realpath", "flock",
       "opendir", "readdir", "closedir", "lgetxattr", "fgetxattr", "fsetxattr", "fremovexattr",
       "flistxattr"};

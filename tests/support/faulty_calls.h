@@ -13,13 +13,17 @@
 namespace cheatfolio::testing {
 
 enum class Call {
-  kOpen, kClose, kPread, kPwrite, kRead, kWrite, kCopyFileRange, kFstat, kLstat, kFsync, kFchmod,
+  kOpen, kClose, kPread, kPwrite, kRead, kWrite, kCloneRange, kFstat, kLstat, kFsync, kFchmod,
   kFchown, kFtruncate, kFallocate, kRename, kUnlink, kRealpath, kFlock, kOpendir, kReaddir, kClosedir,
   kLgetxattr, kFgetxattr, kFsetxattr, kFremovexattr, kFlistxattr, kCount
 };
 
-// "pwrite", "copy_file_range" and so on.
+// "pwrite", "clone_range" and so on.
 const char* CallName(Call call);
+
+// What a reader of the target sees after a file system that shares blocks shared `length` bytes
+// of `in` from `from` at `to`: those bytes, written there with the real calls. 0, or -1 and errno.
+int WriteAsShared(int in, off_t from, int out, off_t to, off_t length);
 
 // As the error of a planned fault: the read, write or copy moves half of what it was asked, at
 // least one byte (a short transfer, which is no error).
@@ -47,6 +51,11 @@ class FaultyCalls {
   void KillAt(int nth) { killAt_ = nth; }
   // Every call of `call` fails so (a lasting condition, besides the one planned fault).
   void FailEvery(Call call, int error);
+  // Every clone_range shares as on a file system that shares blocks, whatever the file system
+  // under the test: the target then reads the source's bytes. Otherwise the real call runs,
+  // which a file system without shared blocks refuses.
+  void ShareBlocks() { sharesBlocks_ = true; }
+  bool SharesBlocks() const { return sharesBlocks_; }
   // Every open of a path that ends in `suffix` fails with `error`.
   void FailOpenOf(const std::string& suffix, int error);
   // Every rename of a path that ends in `suffix` fails with `error`.
@@ -92,6 +101,7 @@ class FaultyCalls {
   int faultError_ = 0;
   std::array<int, static_cast<std::size_t>(Call::kCount)> everyError_;
   bool struck_ = false;
+  bool sharesBlocks_ = false;
   std::string openSuffix_;
   int openError_ = 0;
   std::string renameSuffix_;

@@ -69,17 +69,16 @@ ssize_t Write(int fd, const void* buffer, std::size_t size) {
   return n;
 }
 
-ssize_t CopyFileRange(int in, off_t* inOffset, int out, off_t* outOffset, std::size_t size, unsigned flags) {
-  const off_t from = *inOffset;
-  const off_t at = *outOffset;
-  const ssize_t n = Below().copy_file_range(in, inOffset, out, outOffset, size, flags);
-  if (n > 0) {
-    // What the kernel copied, read again from where it came (the target may be write-only).
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    if (RealSystemCalls().pread(in, bytes.data(), bytes.size(), from) != n) ADD_FAILURE() << "cannot read a copy again";
-    active->Changed(out, {false, at, std::move(bytes)});
+// Shared blocks are, until the target is flushed, a change to it like a write of those bytes.
+int CloneRange(int in, off_t from, int out, off_t to, off_t length) {
+  const int result = Below().clone_range(in, from, out, to, length);
+  if (result == 0) {
+    // What the target now holds, read again from where it came (the target may be write-only).
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (RealSystemCalls().pread(in, bytes.data(), bytes.size(), from) != length) ADD_FAILURE() << "cannot read a copy again";
+    active->Changed(out, {false, to, std::move(bytes)});
   }
-  return n;
+  return result;
 }
 
 int Ftruncate(int fd, off_t size) {
@@ -116,7 +115,7 @@ const SystemCalls kPowerLossCalls = {
     .pwrite = Pwrite,
     .read = [](int fd, void* buffer, std::size_t size) { return Below().read(fd, buffer, size); },
     .write = Write,
-    .copy_file_range = CopyFileRange,
+    .clone_range = CloneRange,
     .fstat = [](int fd, struct stat* info) { return Below().fstat(fd, info); },
     .lstat = [](const char* path, struct stat* info) { return Below().lstat(path, info); },
     .fsync = Fsync,

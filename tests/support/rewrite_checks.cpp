@@ -100,7 +100,7 @@ std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, Record
 
 const char* WayName(Way way) {
   switch (way) {
-    case Way::kKernelCopy: return "KernelCopy";
+    case Way::kSharedBlocks: return "SharedBlocks";
     case Way::kBufferCopy: return "BufferCopy";
     case Way::kThroughNeighbour: return "ThroughNeighbour";
     case Way::kCopyBack: return "CopyBack";
@@ -111,7 +111,11 @@ const char* WayName(Way way) {
 
 void PlanWay(FaultyCalls& calls, Way way) {
   const bool copyBack = way == Way::kCopyBack || way == Way::kCopyBackMarkBeside;
-  if (way == Way::kBufferCopy) calls.FailEvery(Call::kCopyFileRange, ENOSYS);
+  if (way == Way::kBufferCopy) {
+    calls.FailEvery(Call::kCloneRange, EOPNOTSUPP);
+  } else {
+    calls.ShareBlocks();
+  }
   if (way == Way::kThroughNeighbour || copyBack) calls.FailRenameOf("Deter.pee", EXDEV);
   if (copyBack) calls.FailOpenOf(".cheatfolio-new", EACCES);
   if (way == Way::kCopyBackMarkBeside) calls.FailEvery(Call::kFsetxattr, ENOTSUP);

@@ -45,12 +45,13 @@ std::vector<GameRecord> Rewritten(Kind kind, std::vector<GameRecord> old, Record
 
 class FaultyCalls;
 
-// The ways a rewrite puts the new collection in place: copying inside the kernel, through its
-// buffer where the kernel cannot, by way of a file beside the collection where the scratch file
-// cannot be renamed over it, and as the last resort copying it back over the old one in place,
-// under a mark that is an attribute of the collection or, where the file system keeps none, a
-// file beside the scratch file.
-enum class Way { kKernelCopy, kBufferCopy, kThroughNeighbour, kCopyBack, kCopyBackMarkBeside };
+// The ways a rewrite puts the new collection in place: on a file system that shares blocks (the
+// copies share what they can), through the copy buffer alone where it cannot, by way of a file
+// beside the collection where the scratch file cannot be renamed over it, and as the last resort
+// copying it back over the old one in place, under a mark that is an attribute of the collection
+// or, where the file system keeps none, a file beside the scratch file. Every way but the buffer's
+// shares blocks, whatever the file system of the test folder.
+enum class Way { kSharedBlocks, kBufferCopy, kThroughNeighbour, kCopyBack, kCopyBackMarkBeside };
 const char* WayName(Way way);
 // Plans the failures that make a rewrite go `way`.
 void PlanWay(FaultyCalls& calls, Way way);
