@@ -5,7 +5,7 @@
 #include <new>
 #include <numeric>
 
-#include "db/record_batch.h"
+#include "db/record_reader.h"
 
 namespace cheatfolio {
 
@@ -55,21 +55,17 @@ void NameIndex::Forget() {
 
 void NameIndex::Build(int fd, const struct stat& info, const std::string& name, const std::atomic<bool>* stop) {
   Forget();
-  const RecordNumber count = info.st_size / kRecordBytes;
+  RecordReader records(fd, info.st_size, name, kRecordsPerRead);
+  const RecordNumber count = records.Count();
   if (count > kMostRecords) throw std::bad_alloc();
   names_.reserve(static_cast<std::size_t>(count));
   text_.reserve(static_cast<std::size_t>(count) * kUsualNameLength);
-  RecordBatch batch(kRecordsPerRead);
-  for (RecordNumber first = 0; first < count; first += static_cast<RecordNumber>(kRecordsPerRead)) {
+  while (!records.AtEnd()) {
     if (stop != nullptr && stop->load()) {
       Forget();
       return;
     }
-    const auto records = static_cast<std::size_t>(std::min<RecordNumber>(kRecordsPerRead, count - first));
-    batch.Read(fd, first, records, name);
-    for (std::size_t i = 0; i < records; ++i) {
-      Append(batch.At(first + static_cast<RecordNumber>(i)).Name.Text());
-    }
+    for (const GameRecord& record : records.NextBatch()) Append(record.Name.Text());
   }
   SortByName();
   FindFirstFrom();

@@ -18,7 +18,6 @@
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/game_record.h"
-#include "db/record_batch.h"
 #include "base/system_calls.h"
 
 namespace cheatfolio {

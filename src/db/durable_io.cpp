@@ -8,7 +8,6 @@
 
 #include "db/failure.h"
 #include "db/failure_codes.h"
-#include "db/record_batch.h"
 #include "base/system_calls.h"
 
 namespace cheatfolio {
@@ -48,6 +47,18 @@ RemoveUnlessKept::~RemoveUnlessKept() {
 void RemoveUnlessKept::RemoveNow(const std::string& name, std::source_location where) {
   kept_ = true;
   StopOnOsError(Sys().unlink(path_.c_str()) != 0, name, FileOp::kErase, false, where);
+}
+
+void ReadExactly(int fd, void* buffer, std::size_t size, off_t offset, const std::string& name,
+                 std::source_location where) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = Sys().pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+    StopOnOsError(n < 0, name, FileOp::kRead, false, where);
+    if (n == 0) StopOnFileError(failure::kDamagedFile, name, FileOp::kRead, 0, where);
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void WriteExactly(int fd, const void* buffer, std::size_t size, off_t offset, const std::string& name,

@@ -51,6 +51,11 @@ class RemoveUnlessKept {
   bool kept_ = false;
 };
 
+// Reads exactly `size` bytes at `offset`. A file that ends sooner (it has become shorter than
+// the reader was told) ends the program as a damaged file; an error, with its code.
+void ReadExactly(int fd, void* buffer, std::size_t size, off_t offset, const std::string& name,
+                 std::source_location where = std::source_location::current());
+
 // Writes all `size` bytes at `offset`; a write that moves nothing is a full disk.
 void WriteExactly(int fd, const void* buffer, std::size_t size, off_t offset, const std::string& name,
                   std::source_location where = std::source_location::current());

@@ -129,6 +129,7 @@ void OpenRecordFile(RecordFile& file, std::source_location where) {
     RefuseFile(failure::kAccessDenied, file.name_, FileOp::kOpen, "open", "it is not a regular file", where);
   }
   file.size_ = static_cast<std::int64_t>(info.st_size);
+  file.readAhead_.Follow(fd, file.size_, file.name_, file.calls_);
 }
 
 void CreateRecordFile(RecordFile& file, std::source_location where) {
@@ -158,21 +159,15 @@ void CreateRecordFile(RecordFile& file, std::source_location where) {
     RefuseToEmpty(file, *why, where);
   }
   if (opened.st_size != 0) StopOnOsError(Sys().ftruncate(fd, 0) != 0, file.name_, FileOp::kWrite, false, where);
+  file.readAhead_.Follow(fd, 0, file.name_, file.calls_);
 }
 
 const GameRecord& ReadRecordInPlace(RecordFile& file, std::source_location where) {
   file.RequireOpen(FileOp::kRead, where);
-  const std::int64_t record = file.position_ / kRecordBytes;
-  if (!file.readAhead_.Holds(record)) {
-    // As many whole records as the file holds from here, up to a batch.
-    const std::int64_t whole = std::max<std::int64_t>(0, (file.size_ - file.position_) / kRecordBytes);
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(whole, RecordFile::kReadAheadRecords));
-    if (count == 0) StopOnFileError(failure::kDamagedFile, file.name_, FileOp::kRead, 0, where);
-    const UsingSystemCalls use(file.Calls());
-    file.readAhead_.Read(file.fd_, record, count, file.name_, where);
-  }
+  // As many whole records as the file holds from here, up to a batch; none is a damaged file's.
+  const GameRecord& record = file.readAhead_.At(file.position_ / kRecordBytes, RecordFile::kReadAheadRecords, where);
   file.position_ += kRecordBytes;
-  return file.readAhead_.At(record);
+  return record;
 }
 
 void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where) {
@@ -181,7 +176,6 @@ void ReadRecord(RecordFile& file, GameRecord& buffer, std::source_location where
 
 void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_location where) {
   file.RequireOpen(FileOp::kWrite, where);
-  file.readAhead_.Drop();
   const UsingSystemCalls use(file.Calls());
   const auto* bytes = reinterpret_cast<const unsigned char*>(&buffer);
   std::size_t put = 0;
@@ -192,12 +186,14 @@ void WriteRecord(RecordFile& file, const GameRecord& buffer, std::source_locatio
     if (n == 0) errno = ENOSPC;
     if (n <= 0) {
       file.size_ = std::max(file.size_, file.position_ + static_cast<std::int64_t>(put));
+      file.readAhead_.Written(file.size_);
       StopOnOsError(true, file.name_, FileOp::kWrite, false, where);
     }
     put += static_cast<std::size_t>(n);
   }
   file.position_ += kRecordBytes;
   file.size_ = std::max(file.size_, file.position_);
+  file.readAhead_.Written(file.size_);
 }
 
 void SeekRecord(RecordFile& file, RecordNumber n, std::source_location where) {

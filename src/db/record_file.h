@@ -13,15 +13,11 @@
 
 #include "db/failure.h"
 #include "db/game_record.h"
-#include "db/record_batch.h"
+#include "db/record_reader.h"
 
 namespace cheatfolio {
 
 class SystemCallSeam;
-
-// Record numbers count from 0. They are wider than the collection's limit of 32767 games so that
-// a larger file is still read correctly.
-using RecordNumber = std::int64_t;
 
 // How a bound file is opened (BindResolvedFile).
 enum class FileAccess { kReadWrite, kReadOnly };
@@ -41,10 +37,9 @@ class RecordFile {
   const std::string& NameOnDisk() const { return openedAs_; }
   // Gives up the open descriptor unclosed, for the caller to close; the file is closed then.
   int Release();
-  // The open file's length in bytes, a partial record at its end included.
-  std::int64_t Bytes() const { return size_; }
 
  private:
+  friend class RecordReader;
   friend void BindFile(RecordFile&, const std::string&);
   friend void BindResolvedFile(RecordFile&, const std::string&, const std::string&, FileAccess);
   friend void AcceptOwner(RecordFile&, uid_t);
@@ -80,7 +75,7 @@ class RecordFile {
   // Records read ahead of a sequential pass (the list refills 21 rows at every key; a lookup
   // reads the whole file). Writes go to the file at once and drop what was read ahead.
   static constexpr std::size_t kReadAheadRecords = 32;  // enough for a whole screen of the list
-  RecordBatch readAhead_{kReadAheadRecords};
+  RecordReader readAhead_{kReadAheadRecords};
 };
 
 void BindFile(RecordFile& file, const std::string& name);
@@ -98,6 +93,8 @@ void OpenRecordFile(RecordFile& file, std::source_location where = std::source_l
 // such a "Deter.pee" is refused (access denied) before anything is written. Nor does it empty
 // a file of another user (see AcceptOwner), which is refused in the same way, naming its owner.
 void CreateRecordFile(RecordFile& file, std::source_location where = std::source_location::current());
+// Reads through the file's read-ahead, by the record reader's rule (record_reader.h): no whole
+// record at the position (the end of the file, or a partial record there) is a damaged file's read.
 void ReadRecord(RecordFile& file, GameRecord& buffer,
                 std::source_location where = std::source_location::current());
 // The same record where it lies in the read-ahead, without a copy, for a pass that only looks at

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "db/durable_io.h"
-#include "db/record_batch.h"
+#include "db/record_reader.h"
 
 namespace cheatfolio {
 
@@ -22,21 +22,23 @@ std::size_t RecordsPerCopy(std::size_t copyBufferBytes) { return std::max<std::s
 // removed one, whose Name compares greater than `name`; the record count when there is none.
 RecordNumber CopyUpToPlace(const RecordFile& gameFile, const RecordFile& scratchFile, RecordNumber count,
                            const Change& change, const Line78& name, std::size_t scanRecords, off_t& at) {
-  RecordBatch batch(scanRecords);
+  RecordReader reader(gameFile.Descriptor(), count * static_cast<std::int64_t>(kRecordSize), gameFile.Name(),
+                      scanRecords);
+  std::span<const GameRecord> batch;
   const auto put = [&](RecordNumber from, RecordNumber to) {  // records of the batch, [from, to)
     if (to <= from) return;
     const auto bytes = static_cast<std::size_t>(to - from) * kRecordSize;
-    WriteExactly(scratchFile.Descriptor(), batch.Bytes() + static_cast<std::size_t>(from) * kRecordSize, bytes, at,
-                 scratchFile.Name());
+    WriteExactly(scratchFile.Descriptor(), batch.data() + from, bytes, at, scratchFile.Name());
     at += static_cast<off_t>(bytes);
   };
-  for (RecordNumber first = 0; first < count; first += static_cast<RecordNumber>(scanRecords)) {
-    const auto records = static_cast<RecordNumber>(std::min<RecordNumber>(static_cast<RecordNumber>(scanRecords), count - first));
-    batch.Read(gameFile.Descriptor(), first, static_cast<std::size_t>(records), gameFile.Name());
+  while (!reader.AtEnd()) {
+    const RecordNumber first = reader.Position();
+    batch = reader.NextBatch();
+    const auto records = static_cast<RecordNumber>(batch.size());
     RecordNumber place = records;
     for (RecordNumber i = 0; i < records && place == records; ++i) {
       if (change.removed == first + i) continue;
-      if (CompareNames(batch.At(first + i).Name, name) == Order::kGreater) place = i;
+      if (CompareNames(batch[static_cast<std::size_t>(i)].Name, name) == Order::kGreater) place = i;
     }
     const RecordNumber removed = change.removed - first;
     if (removed >= 0 && removed < place) {

@@ -44,7 +44,7 @@ std::vector<ChtCheat> JoinedCheats(RecordReader& reader, const GameRecord& first
   std::vector<ChtCheat> cheats = CheatsOfGame(first);
   GameRecord part;
   for (const std::size_t number : parts) {
-    reader.ReadAt(static_cast<std::int64_t>(number), part);
+    reader.CopyAt(static_cast<std::int64_t>(number), part);
     for (ChtCheat& cheat : CheatsOfGame(part)) cheats.push_back(std::move(cheat));
   }
   return cheats;
@@ -55,8 +55,8 @@ void TellAmbiguous(RecordReader& reader, const SplitGames& split, std::ostream& 
   GameRecord one;
   GameRecord other;
   for (const auto& [a, b] : split.ambiguous) {
-    reader.ReadAt(static_cast<std::int64_t>(a), one);
-    reader.ReadAt(static_cast<std::int64_t>(b), other);
+    reader.CopyAt(static_cast<std::int64_t>(a), one);
+    reader.CopyAt(static_cast<std::int64_t>(b), other);
     Tell(err) << "the games " << QuotedStart(FieldToUtf8(one.Name.Text())) << " and "
               << QuotedStart(FieldToUtf8(other.Name.Text()))
               << " have the same continuation games, so each is written without them.\n";
@@ -132,7 +132,7 @@ int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::os
   const SplitGames split = SplitGamesOf(NamesInFileOrder(names));
   const auto number = static_cast<std::size_t>(*found);
   GameRecord game;
-  reader.ReadAt(*found, game);
+  reader.CopyAt(*found, game);
   out << ChtTextOf(JoinedCheats(reader, game, split.isPart[number] ? std::vector<std::size_t>{} : split.partsOf[number]));
   out.flush();
   return tool_exit::kSuccess;

@@ -38,6 +38,7 @@ int OpenUnnamed(const std::string& folder, const std::string& name) {
 GameSpool::GameSpool(const std::string& folder)
     : name_(InFolder(folder, kSpoolName)), file_(OpenUnnamed(folder, name_)) {
   pending_.reserve(kBatchRecords);
+  reader_.Follow(file_.Get(), 0, name_);
 }
 
 std::uint32_t GameSpool::Add(const GameRecord& record) {
@@ -53,16 +54,12 @@ void GameSpool::FlushPending() {
   WriteExactly(file_.Get(), pending_.data(), pending_.size() * kRecordSize,
                static_cast<off_t>(first) * static_cast<off_t>(kRecordSize), name_);
   pending_.clear();
-  batch_.Drop();
+  reader_.Written(static_cast<std::int64_t>(count_) * static_cast<std::int64_t>(kRecordSize));
 }
 
 void GameSpool::Read(std::uint32_t place, GameRecord& record, std::size_t run) {
   FlushPending();
-  if (!batch_.Holds(place)) {
-    const std::size_t count = std::min<std::size_t>({kBatchRecords, count_ - place, std::max<std::size_t>(run, 1)});
-    batch_.Read(file_.Get(), place, count, name_);
-  }
-  std::memcpy(&record, &batch_.At(place), kRecordSize);
+  std::memcpy(&record, &reader_.At(place, run), kRecordSize);
 }
 
 std::size_t RunAt(const std::vector<SpooledGame>& games, std::size_t index) {

@@ -11,7 +11,7 @@
 
 #include "db/durable_io.h"
 #include "db/game_record.h"
-#include "db/record_batch.h"
+#include "db/record_reader.h"
 
 namespace cheatfolio {
 
@@ -35,10 +35,11 @@ class GameSpool {
   // The record at `place`. `run` is how many records, from `place` on, the caller will ask for
   // next in the order of their places (1 when the next one asked for lies elsewhere): they are
   // read with it, up to a batch, so that each record is read from the file once, in whatever
-  // order the places come.
+  // order the places come. A place not added yet is read as the record reader reads past the end
+  // of a file: as a damaged file's.
   void Read(std::uint32_t place, GameRecord& record, std::size_t run = 1);
   // Whether the record at `place` is read already, so that Read takes no run.
-  bool Holds(std::uint32_t place) const { return pending_.empty() && batch_.Holds(place); }
+  bool Holds(std::uint32_t place) const { return pending_.empty() && reader_.Holds(place); }
   static constexpr std::size_t kBatchRecords = 240;  // about 1 MB a write or a read
 
  private:
@@ -48,7 +49,7 @@ class GameSpool {
   Descriptor file_;
   std::uint32_t count_ = 0;
   std::vector<GameRecord> pending_;  // added, not yet written
-  RecordBatch batch_{kBatchRecords};
+  RecordReader reader_{kBatchRecords};  // of what was written
 };
 
 // How many of `games`, from `index` on, have places that follow each other (at least 1, at most

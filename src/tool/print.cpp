@@ -17,7 +17,7 @@ int PrintCommand(const std::string& name, const std::string& file, std::ostream&
   const std::optional<RecordNumber> found = FindNamedGame(held.Names(), *wanted);
   if (!found) return NoGameNamed(place, name, err);
   GameRecord game;
-  reader.ReadAt(*found, game);
+  reader.CopyAt(*found, game);
   out << PrintoutOf(game);
   out.flush();
   return tool_exit::kSuccess;

@@ -36,56 +36,6 @@ bool CollectionExists(const CollectionPlace& place) {
   return Sys().lstat(place.gameFile.c_str(), &info) == 0;
 }
 
-RecordReader::RecordReader(const std::string& file, Missing missing) : name_(file) {
-  // O_NONBLOCK: a FIFO or a device is refused below, never waited on.
-  fd_ = Sys().open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
-  if (fd_ < 0 && errno == ENOENT && missing == Missing::kIsEmpty) return;
-  StopOnOsError(fd_ < 0, name_, FileOp::kOpen);
-  struct stat info {};
-  StopOnOsError(Sys().fstat(fd_, &info) != 0, name_, FileOp::kOpen);
-  // A folder opens for reading but holds no records.
-  if (S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    StopOnOsError(true, name_, FileOp::kRead);
-  }
-  size_ = static_cast<std::int64_t>(info.st_size);
-}
-
-RecordReader::RecordReader(const RecordFile& file)
-    : name_(file.Name()), fd_(file.Descriptor()), ownsFd_(false), size_(file.Bytes()) {}
-
-RecordReader::~RecordReader() {
-  if (ownsFd_ && fd_ >= 0) Sys().close(fd_);
-}
-
-const GameRecord* RecordReader::NextInPlace() {
-  if (next_ >= Count()) return nullptr;
-  if (!batch_.Holds(next_)) {
-    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(kBatchRecords, Count() - next_));
-    batch_.Read(fd_, next_, count, name_);
-  }
-  return &batch_.At(next_++);
-}
-
-bool RecordReader::Next(GameRecord& record) {
-  const GameRecord* next = NextInPlace();
-  if (next == nullptr) return false;
-  std::memcpy(&record, next, kRecordSize);
-  return true;
-}
-
-void RecordReader::ReadAt(std::int64_t index, GameRecord& record) {
-  if (batch_.Holds(index)) {
-    std::memcpy(&record, &batch_.At(index), kRecordSize);
-    return;
-  }
-  ReadExactly(fd_, &record, kRecordSize, static_cast<off_t>(index * static_cast<std::int64_t>(kRecordSize)), name_);
-}
-
-void RecordReader::RequireWholeRecords() const {
-  if (TrailingBytes() != 0) StopOnFileError(failure::kDamagedFile, name_, FileOp::kRead);
-}
-
 std::optional<Line78> NameToFind(const std::string& name) {
   const std::optional<std::string> stored = Utf8ToField(name);
   if (!stored || stored->size() > kLineCapacity) return std::nullopt;

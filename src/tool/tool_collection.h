@@ -1,5 +1,6 @@
-// The collection a command works on: where its files are, its records read in file order, and
-// the one way a command changes it.
+// The collection a command works on: where its files are, its records read in file order (by
+// the record layer's reader, read only, so that a read-only collection can be checked, exported
+// and printed), and the one way a command changes it.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,7 @@
 #include "collection/collection.h"
 #include "collection/name_index.h"
 #include "db/game_record.h"
-#include "db/record_batch.h"
-#include "db/record_file.h"
+#include "db/record_reader.h"
 #include "db/rewrite_build.h"
 
 namespace cheatfolio {
@@ -29,46 +29,6 @@ struct CollectionPlace {
 CollectionPlace PlaceOf(const std::string& file);
 
 bool CollectionExists(const CollectionPlace& place);
-
-// The records of a collection file in file order, read only: a read-only collection can be
-// checked, exported and printed. A failure ends the command through the failure rule.
-class RecordReader {
- public:
-  enum class Missing { kFails, kIsEmpty };
-  // kIsEmpty: a file that does not exist reads as a collection without games.
-  explicit RecordReader(const std::string& file, Missing missing = Missing::kFails);
-  // The records of the open `file` (a collection's game file), which outlives the reader.
-  explicit RecordReader(const RecordFile& file);
-  ~RecordReader();
-  RecordReader(const RecordReader&) = delete;
-  RecordReader& operator=(const RecordReader&) = delete;
-
-  // Whole records in the file.
-  std::int64_t Count() const { return size_ / static_cast<std::int64_t>(kRecordSize); }
-  // Bytes of a partial record at the end, 0 in a sound file.
-  std::int64_t TrailingBytes() const { return size_ % static_cast<std::int64_t>(kRecordSize); }
-  // The next whole record; false after the last one (a partial record is never given).
-  bool Next(GameRecord& record);
-  // The same where it lies in the reader's batch, without a copy, until the next call; none after
-  // the last one.
-  const GameRecord* NextInPlace();
-  // Ends through the failure rule, as a read of it would, when the file ends in a partial record.
-  void RequireWholeRecords() const;
-  // Starts again at the first record.
-  void Rewind() { next_ = 0; }
-  // The record numbered `index` (counted from 0, below Count()), read on its own; the next one
-  // that Next gives stays the same.
-  void ReadAt(std::int64_t index, GameRecord& record);
-
- private:
-  std::string name_;
-  int fd_ = -1;
-  bool ownsFd_ = true;
-  std::int64_t size_ = 0;
-  std::int64_t next_ = 0;  // record number
-  RecordBatch batch_{kBatchRecords};
-  static constexpr std::size_t kBatchRecords = 240;  // about 1 MB a read
-};
 
 // `name` (UTF-8) as a stored name is looked up: upper-cased, as cheatfolio finds it; nothing when
 // it is a name that code page 437 cannot write or longer than a name can be, which no game bears.
