@@ -76,7 +76,7 @@ std::vector<KeyEvent> Repeat(KeyEvent key, int times) { return std::vector<KeyEv
 // The index of names, made as start-up makes it, before anything is timed.
 void MakeIndex(Bench& bench) {
   OpenRecordFile(bench.state.GameFile);
-  bench.state.collection.NamesOf(bench.state.GameFile);
+  bench.state.collection.Names();
   CloseRecordFile(bench.state.GameFile);
 }
 

@@ -216,21 +216,18 @@ struct BenchCollection {
   std::string folder;
   std::string gameDat;
   int games;
-  RecordFile gameFile;
-  RecordFile scratchFile;
   Collection files;
+  RecordFile& gameFile = files.GameFile();
 
   BenchCollection(const std::string& where, int count) : folder(where), gameDat(where + "/Game.dat"), games(count) {
     WriteCollection(gameDat, games);
-    BindFile(gameFile, gameDat);
-    BindFile(scratchFile, folder + "/Deter.pee");
     files.Open(gameDat, folder, Collection::Use::kChange);
     OpenRecordFile(gameFile);
     SeekRecord(gameFile, games / 2);
     ReadRecord(gameFile, middle);
     ReadRecord(gameFile, next);
     // The index of names, which the program makes at start-up, made before anything is timed.
-    files.NamesOf(gameFile);
+    files.Names();
     CloseRecordFile(gameFile);
   }
 
@@ -249,25 +246,25 @@ GameRecord MiddleGame(const BenchCollection& collection, const char* company) {
 
 double TimeInsert(BenchCollection& c) {
   const GameRecord game = MiddleGame(c, "Inserted");
-  return Seconds([&] { c.files.Insert(c.gameFile, c.scratchFile, game); });
+  return Seconds([&] { c.files.InsertGame(game); });
 }
 double TimeRemove(BenchCollection& c) {
-  return Seconds([&] { c.files.Remove(c.gameFile, c.scratchFile, c.games / 2 + 1); });
+  return Seconds([&] { c.files.RemoveGame(c.games / 2 + 1); });
 }
 // An edit that moves the game: the middle game renamed as the next one goes behind it, one
 // rewrite; the pair's second edit gives it back its own record, before that game again.
 double TimeReplace(BenchCollection& c) {
   GameRecord game = c.middle;
   game.Name = c.next.Name;
-  return Seconds([&] { c.files.Replace(c.gameFile, c.scratchFile, c.games / 2, game); });
+  return Seconds([&] { c.files.ReplaceGame(c.games / 2, game); });
 }
 double TimeReplaceBack(BenchCollection& c) {
-  return Seconds([&] { c.files.Replace(c.gameFile, c.scratchFile, c.games / 2 + 1, c.middle); });
+  return Seconds([&] { c.files.ReplaceGame(c.games / 2 + 1, c.middle); });
 }
 // An edit that keeps the middle game's name, written over its own record.
 double TimeEditInPlace(BenchCollection& c) {
   const GameRecord game = MiddleGame(c, "Edited in place");
-  return Seconds([&] { c.files.Replace(c.gameFile, c.scratchFile, c.games / 2, game); });
+  return Seconds([&] { c.files.ReplaceGame(c.games / 2, game); });
 }
 
 struct Timings {

@@ -94,10 +94,8 @@ void TestOneInput(std::string_view input) {
   WriteFile(kGameFileName, Collection(count));
   HeadlessProgram program;
   ProgramState& state = program.state;
-  BindFile(state.ScratchFile, kScratchFileName);
   state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
   CreateRecordFile(state.ScratchFile);
-  BindFile(state.GameFile, kGameFileName);
   for (const KeyEvent key : keys) program.terminal.Key(key);
   try {
     if (picker) {

@@ -102,8 +102,6 @@ void TestOneInput(std::string_view input) {
 
   HeadlessProgram program;
   ProgramState& state = program.state;
-  BindFile(state.GameFile, kGameFileName);
-  BindFile(state.ScratchFile, kScratchFileName);
   state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
   CompareWithTheScan(program);
   // A damaged collection is never changed: there is nothing more to follow.
@@ -116,18 +114,18 @@ void TestOneInput(std::string_view input) {
     const RecordNumber position = count == 0 ? 0 : which % count;
     const GameRecord named = Game(names[which % names.size()], 1000 + i);
     switch (what % 4) {
-      case 0: state.collection.Insert(state.GameFile, state.ScratchFile, named); break;
-      case 1: state.collection.Remove(state.GameFile, state.ScratchFile, position); break;
+      case 0: state.collection.InsertGame(named); break;
+      case 1: state.collection.RemoveGame(position); break;
       case 2: {
         if (count == 0) continue;
         SeekRecord(state.GameFile, position);
         ReadRecord(state.GameFile, state.CurrentGame);
         GameRecord edited = Game("", 2000 + i);
         edited.Name = state.CurrentGame.Name;
-        state.collection.Replace(state.GameFile, state.ScratchFile, position, edited);
+        state.collection.ReplaceGame(position, edited);
         break;
       }
-      default: state.collection.Replace(state.GameFile, state.ScratchFile, position, named); break;
+      default: state.collection.ReplaceGame(position, named); break;
     }
     CompareWithTheScan(program);
   }

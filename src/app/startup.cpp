@@ -61,9 +61,7 @@ int RunCheatfolio(ProgramState& state) {
     const OutsideWait wait(console);
     ReadConfig(state);
   }
-  BindFile(state.ScratchFile, kScratchFileName);
-  BindFile(state.GameFile, kGameFileName);
-  state.collection.AdoptScratch(state.ScratchFile);
+  // The collection's opening bound both files, "Game.dat" and "Deter.pee", where it found them.
   CreateRecordFile(state.ScratchFile);
   StartScreen(console);
   BrowseGames(state);

@@ -93,14 +93,18 @@ void Collection::Open(const std::string& gameFile, const std::string& scratchFol
       FinishMarkedCopies(place, use == Use::kRead ? AfterCopy::kRemoveScratch : AfterCopy::kEmptyScratch, notices_);
     }
     if (use == Use::kChange) RemoveLeftovers();
+    BindFiles(gameFile, scratchFolder, use);
   } catch (const std::bad_alloc&) {
     throw FileFailure(failure::kOutOfMemory, LocationOf(where), gameFile, FileOp::kOpen, ENOMEM);
   }
   open_ = true;
 }
 
-void Collection::AdoptScratch(RecordFile& scratchFile) const {
-  if (real_.state == ResolvedFile::State::kExists) AcceptOwner(scratchFile, real_.info.st_uid);
+// From here on they are opened where the opening found them, not looked for again by name.
+void Collection::BindFiles(const std::string& gameFile, const std::string& scratchFolder, Use use) {
+  BindResolvedFile(gameFile_, gameFile, real_.path, use == Use::kRead ? FileAccess::kReadOnly : FileAccess::kReadWrite);
+  BindResolvedFile(scratchFile_, InFolder(scratchFolder, kScratchFileName), scratchName_);
+  if (real_.state == ResolvedFile::State::kExists) AcceptOwner(scratchFile_, real_.info.st_uid);
 }
 
 void Collection::LockFolderOf(const std::string& path, bool mayBeUnreadable) {
@@ -165,24 +169,23 @@ void Collection::RemoveLeftovers() const {
 }
 
 template <typename Step>
-void Collection::RunChange(RecordFile& scratchFile, Step step) {
+void Collection::RunChange(Step step) {
   if (!open_) throw std::logic_error("a change of a collection that was not opened");
   const UsingSystemCalls use(Calls());
   closer_.Wait();
-  AdoptScratch(scratchFile);
   Saved saved = Saved::kNotCommitted;
   const Rewriting how{destination_, closer_, saved};
   try {
     step(how);
   } catch (FileFailure& failure) {
     names_.Forget();
-    EndFailedChange(failure, saved, scratchFile);
+    EndFailedChange(failure, saved);
     throw;
   } catch (const std::bad_alloc&) {
     names_.Forget();
     FileFailure failure(failure::kOutOfMemory, LocationOf(std::source_location::current()), destination_.name,
                         FileOp::kWrite, ENOMEM);
-    EndFailedChange(failure, saved, scratchFile);
+    EndFailedChange(failure, saved);
     throw failure;
   }
 }
@@ -190,28 +193,28 @@ void Collection::RunChange(RecordFile& scratchFile, Step step) {
 // What a failed change leaves, by how far it came: one that was not committed gives the room of
 // its copy back; one that was says so in the failure's sentence, and where its copy still waits
 // in the scratch file.
-void Collection::EndFailedChange(FileFailure& failure, Saved saved, RecordFile& scratchFile) const {
+void Collection::EndFailedChange(FileFailure& failure, Saved saved) const {
   switch (saved) {
     case Saved::kNotCommitted:
       // The copy will never be used, and on a full disk it keeps the room the user needs. The
       // scratch file is open from its creation until the change is made.
-      if (scratchFile.IsOpen()) Sys().ftruncate(scratchFile.Descriptor(), 0);
+      if (scratchFile_.IsOpen()) Sys().ftruncate(scratchFile_.Descriptor(), 0);
       break;
     case Saved::kCommitted:
       failure.AddNote(QuotedName(destination_.name) + " already holds the change, but it may not be on the disk yet.");
       break;
     case Saved::kCommittedCopyPending:
-      failure.AddNote("The change is kept in " + QuotedName(scratchFile.Name()) + ", and the next run on " +
+      failure.AddNote("The change is kept in " + QuotedName(scratchFile_.Name()) + ", and the next run on " +
                       QuotedName(destination_.name) + " finishes copying it there: keep that file.");
       break;
   }
 }
 
 template <typename Step, typename Upkeep>
-void Collection::RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile, Step step, Upkeep upkeep) {
-  RunChange(scratchFile, [&](const Rewriting& how) {
-    OpenRecordFile(gameFile);
-    step(how, NamesOf(gameFile));
+void Collection::RunIndexedChange(Step step, Upkeep upkeep) {
+  RunChange([&](const Rewriting& how) {
+    OpenRecordFile(gameFile_);
+    step(how, Names());
     upkeep(names_);
     StampNamesWithChangedFile();
   });
@@ -238,17 +241,14 @@ bool HoldsRecord(const NameIndex& names, RecordNumber position) { return positio
 
 }  // namespace
 
-void Collection::Insert(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record) {
-  RunIndexedChange(
-      gameFile, scratchFile,
-      [&](const Rewriting& how, const NameIndex&) { InsertInOrder(gameFile, scratchFile, record, how); },
-      [&](NameIndex& names) { InsertName(names, record.Name); });
+void Collection::InsertGame(const GameRecord& record) {
+  RunIndexedChange([&](const Rewriting& how, const NameIndex&) { InsertInOrder(gameFile_, scratchFile_, record, how); },
+                   [&](NameIndex& names) { InsertName(names, record.Name); });
 }
 
-void Collection::Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position) {
+void Collection::RemoveGame(RecordNumber position) {
   RunIndexedChange(
-      gameFile, scratchFile,
-      [&](const Rewriting& how, const NameIndex&) { RemoveRecordAt(gameFile, scratchFile, position, how); },
+      [&](const Rewriting& how, const NameIndex&) { RemoveRecordAt(gameFile_, scratchFile_, position, how); },
       [&](NameIndex& names) {
         if (HoldsRecord(names, position)) names.Remove(position);
       });
@@ -256,15 +256,13 @@ void Collection::Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNum
 
 // Either way the collection ends as the removal and then the insert make it, and so does the
 // index.
-void Collection::Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position,
-                         const GameRecord& record) {
+void Collection::ReplaceGame(RecordNumber position, const GameRecord& record) {
   RunIndexedChange(
-      gameFile, scratchFile,
       [&](const Rewriting& how, const NameIndex& names) {
         if (names.KeepsPlace(position, record.Name)) {
-          ReplaceRecordInPlace(gameFile, scratchFile, position, record, how);
+          ReplaceRecordInPlace(gameFile_, scratchFile_, position, record, how);
         } else {
-          ReplaceRecordAt(gameFile, scratchFile, position, record, how);
+          ReplaceRecordAt(gameFile_, scratchFile_, position, record, how);
         }
       },
       [&](NameIndex& names) {
@@ -274,17 +272,17 @@ void Collection::Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNu
 }
 
 // The collection tool's change, which no lookup follows: the index is made again if one is.
-void Collection::ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next) {
-  RunChange(scratchFile, [&](const Rewriting& how) { ReplaceCollection(gameFile, scratchFile, next, how); });
+void Collection::ReplaceAllGames(const RecordSource& next) {
+  RunChange([&](const Rewriting& how) { ReplaceCollection(gameFile_, scratchFile_, next, how); });
   names_.Forget();
 }
 
-const NameIndex& Collection::NamesOf(const RecordFile& gameFile) {
+const NameIndex& Collection::Names() {
   const UsingSystemCalls use(Calls());
   background_.Finish(names_);
   struct stat info {};
-  StopOnOsError(Sys().fstat(gameFile.Descriptor(), &info) != 0, gameFile.Name(), FileOp::kRead);
-  if (!names_.HoldsNamesOf(info)) names_.Build(gameFile.Descriptor(), info, gameFile.Name());
+  StopOnOsError(Sys().fstat(gameFile_.Descriptor(), &info) != 0, gameFile_.Name(), FileOp::kRead);
+  if (!names_.HoldsNamesOf(info)) names_.Build(gameFile_.Descriptor(), info, gameFile_.Name());
   return names_;
 }
 

@@ -1,5 +1,6 @@
-// One collection, as cheatfolio and every command of cheatfolio-tool work on it. Opening it
-// resolves its file once, through symbolic links, to the real file; takes the lock on the real
+// One collection, as cheatfolio and every command of cheatfolio-tool work on it, and the owner of
+// its two record files. Opening it resolves its file once, through symbolic links, to the real
+// file, where the collection's game file is opened from then on; takes the lock on the real
 // file's folder, on the folder that holds the scratch file and on the real file itself, so that
 // no second run, in any folder and through any path (a hard link among them), works on it
 // meanwhile; refuses a collection that is not a regular file and a scratch file of another user;
@@ -50,6 +51,10 @@ class Collection {
   // helper threads it starts (system_calls.h): `calls` outlives the collection. The bytes of a copy
   // that the file system does not share, and the scan for an insert's place, go through a buffer
   // of `copyBufferBytes`, a whole number of pages.
+  // The opening binds the collection's own files, closed (GameFile, ScratchFile): the game file
+  // to the real file it resolved and locked, named `gameFile` in failures (for kRead, opened for
+  // reading only); the scratch file to "Deter.pee" as found in its folder, which it may empty
+  // also where it belongs to the owner of the collection's real file (CreateRecordFile).
   void Open(const std::string& gameFile, const std::string& scratchFolder, Use use,
             const SystemCallSeam& calls = CurrentSystemCalls(), std::size_t copyBufferBytes = kCopyBufferBytes,
             std::source_location where = std::source_location::current());
@@ -60,24 +65,40 @@ class Collection {
   // that kClearMarks took away. One sentence each.
   const std::vector<std::string>& Notices() const { return notices_; }
   std::vector<std::string> TakeNotices() noexcept { return std::move(notices_); }
-  // The scratch file the caller bound ("Deter.pee") may belong to the owner of the collection's
-  // real file as well as to the user running (CreateRecordFile): every change does this itself.
-  void AdoptScratch(RecordFile& scratchFile) const;
 
-  // The changes of rewrite.h, run on the files the caller bound ("Game.dat" and "Deter.pee").
-  // Each keeps the index of names up to date. Replace is the edit's change: over the record's
-  // own bytes where the edited game comes back to its place, otherwise one rewrite.
-  void Insert(RecordFile& gameFile, RecordFile& scratchFile, const GameRecord& record);
-  void Remove(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position);
-  void Replace(RecordFile& gameFile, RecordFile& scratchFile, RecordNumber position, const GameRecord& record);
-  void ReplaceAll(RecordFile& gameFile, RecordFile& scratchFile, const RecordSource& next);
+  // The collection's own record files, the program's GameFile ("Game.dat") and ScratchFile
+  // ("Deter.pee"): the screens open, read and close them between the changes (record_file.h),
+  // and every change works on them. Open binds them; before it they are free to be bound to any
+  // record file, for a list or a lookup over it.
+  RecordFile& GameFile() { return gameFile_; }
+  const RecordFile& GameFile() const { return gameFile_; }
+  RecordFile& ScratchFile() { return scratchFile_; }
 
-  // The index of the names (name_index.h) of the collection file open as `gameFile`, for the
-  // lookups by name and by first letter: ready where it holds the file's names, otherwise made
-  // from it in one pass (the first lookup, or a file that something else has changed). A failed
-  // read ends through the failure rule. It needs no opened collection: a list over any record
-  // file has one.
-  const NameIndex& NamesOf(const RecordFile& gameFile);
+  // The changes, each made by the rewrites of rewrite.h on the collection's own files, which may
+  // be open or closed before it, and each keeping the index of names up to date. Every change
+  // but RemoveGame leaves both files closed and the scratch file empty.
+  //
+  // `record` inserted in front of the first game, in file order, whose name compares greater
+  // (CompareNames); last when none does. Both files end closed, the scratch file empty: the end
+  // state that SaveGame gives its callers.
+  void InsertGame(const GameRecord& record);
+  // The game at `position` (counted from 0) taken out, every other keeping its order; a position
+  // that names no game changes nothing. Both files end open, the game file positioned after its
+  // last record, the scratch file empty: the end state that RemoveAt gives its callers.
+  void RemoveGame(RecordNumber position);
+  // The edit's change: what RemoveGame(position) and then InsertGame(record) make of the
+  // collection, in one change, over the record's own bytes where the edited game comes back to
+  // its place (NameIndex::KeepsPlace), otherwise in one rewrite.
+  void ReplaceGame(RecordNumber position, const GameRecord& record);
+  // The collection made exactly the records `next` gives, in that order (the tool's imports).
+  void ReplaceAllGames(const RecordSource& next);
+
+  // The index of the names (name_index.h) of the game file, which is open, for the lookups by
+  // name and by first letter: ready where it holds the file's names, otherwise made from it in one
+  // pass (the first lookup, or a file that something else has changed). A failed read ends
+  // through the failure rule. It needs no opened collection: a list over any record file bound
+  // as the game file has one.
+  const NameIndex& Names();
   // Starts the pass over the collection's file that makes the index on a helper thread
   // (background_index.h), so that the first lookup finds it ready. The collection is open.
   void IndexInBackground();
@@ -91,15 +112,20 @@ class Collection {
   void LockRealFile();
   void RefuseAnotherUsersScratch() const;
   void RemoveLeftovers() const;
+  void BindFiles(const std::string& gameFile, const std::string& scratchFolder, Use use);
   template <typename Step>
-  void RunChange(RecordFile& scratchFile, Step step);
+  void RunChange(Step step);
   // A change that the index is kept up to date with: `step` makes it, given the index of the
   // collection as it was, and `upkeep` then makes the same change to the index.
   template <typename Step, typename Upkeep>
-  void RunIndexedChange(RecordFile& gameFile, RecordFile& scratchFile, Step step, Upkeep upkeep);
+  void RunIndexedChange(Step step, Upkeep upkeep);
   void StampNamesWithChangedFile();
-  void EndFailedChange(FileFailure& failure, Saved saved, RecordFile& scratchFile) const;
+  void EndFailedChange(FileFailure& failure, Saved saved) const;
 
+  // Before everything else, so that they are closed after the locks are let go, as when the
+  // program held them.
+  RecordFile gameFile_;
+  RecordFile scratchFile_;
   bool open_ = false;
   const SystemCallSeam* calls_ = nullptr;
   std::string scratchName_;  // "Deter.pee" in its folder, as the user names it

@@ -98,15 +98,25 @@ void BindFile(RecordFile& file, const std::string& name) {
   file.CloseQuietly();
   file.name_ = name;
   file.openedAs_ = name;
+  file.resolved_ = false;
+  file.readOnly_ = false;
+}
+
+void BindResolvedFile(RecordFile& file, const std::string& name, const std::string& path, FileAccess access) {
+  BindFile(file, name);
+  file.openedAs_ = path;
+  file.resolved_ = true;
+  file.readOnly_ = access == FileAccess::kReadOnly;
 }
 
 void AcceptOwner(RecordFile& file, uid_t owner) { file.acceptedOwner_ = owner; }
 
 void OpenRecordFile(RecordFile& file, std::source_location where) {
   if (file.IsOpen()) file.CloseChecked(where);
-  file.openedAs_ = ExistingNameFor(file.name_);
+  if (!file.resolved_) file.openedAs_ = ExistingNameFor(file.name_);
   // O_NONBLOCK: a FIFO in the collection's place is refused below, not waited on.
-  const int fd = Sys().open(file.openedAs_.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  const int access = file.readOnly_ ? O_RDONLY : O_RDWR;
+  const int fd = Sys().open(file.openedAs_.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   StopOnOsError(fd < 0, file.name_, FileOp::kOpen, false, where);
   file.fd_ = fd;
   file.calls_ = &CurrentSystemCalls();
@@ -125,7 +135,7 @@ void OpenRecordFile(RecordFile& file, std::source_location where) {
 void CreateRecordFile(RecordFile& file, std::source_location where) {
   if (file.IsOpen()) file.CloseChecked(where);
   // Empty the file that is there under another case rather than make a second one beside it.
-  file.openedAs_ = ExistingNameFor(file.name_);
+  if (!file.resolved_) file.openedAs_ = ExistingNameFor(file.name_);
   const char* path = file.openedAs_.c_str();
   struct stat before {};
   int fd = -1;

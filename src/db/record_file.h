@@ -19,6 +19,9 @@ namespace cheatfolio {
 
 class SystemCallSeam;
 
+// How a bound file is opened (BindResolvedFile).
+enum class FileAccess { kReadWrite, kReadOnly };
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -38,6 +41,7 @@ class RecordFile {
  private:
   friend class RecordReader;
   friend void BindFile(RecordFile&, const std::string&);
+  friend void BindResolvedFile(RecordFile&, const std::string&, const std::string&, FileAccess);
   friend void AcceptOwner(RecordFile&, uid_t);
   friend void OpenRecordFile(RecordFile&, std::source_location);
   friend void CreateRecordFile(RecordFile&, std::source_location);
@@ -57,6 +61,8 @@ class RecordFile {
 
   std::string name_;
   std::string openedAs_;  // the name on disk, which may differ from the bound one in case
+  bool resolved_ = false;  // openedAs_ was resolved once, when it was bound, and is not looked for again
+  bool readOnly_ = false;
   // Besides the user running, whose file CreateRecordFile may empty: the owner of the collection
   // a scratch file serves.
   std::optional<uid_t> acceptedOwner_;
@@ -73,6 +79,11 @@ class RecordFile {
 };
 
 void BindFile(RecordFile& file, const std::string& name);
+// Binds the file to `path`, which its collection resolved and locked when it was opened
+// (collection.h): it is opened and created there, never looked for again by `name`, which
+// failures name. kReadOnly: it is opened for reading only, and a write fails.
+void BindResolvedFile(RecordFile& file, const std::string& name, const std::string& path,
+                      FileAccess access = FileAccess::kReadWrite);
 // CreateRecordFile may empty a file of `owner` too, not only one of the user running.
 void AcceptOwner(RecordFile& file, uid_t owner);
 void OpenRecordFile(RecordFile& file, std::source_location where = std::source_location::current());

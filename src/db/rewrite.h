@@ -5,9 +5,9 @@
 // marked and finished by the next run. A failure ends through the failure rule; `saved` then
 // says whether the change was made.
 //
-// The collection object (collection.h) runs them: it has resolved the collection and holds its
-// lock. Both files are bound by the caller (the collection to "Game.dat", the scratch file to
-// "Deter.pee") and may be open or closed on entry. Records are moved as bytes, exactly.
+// The collection object (collection.h) runs them on its own two files: it has resolved the
+// collection and holds its lock, and bound the files to the real file and to the scratch file in
+// its folder. They may be open or closed on entry. Records are moved as bytes, exactly.
 #pragma once
 
 #include "db/game_record.h"

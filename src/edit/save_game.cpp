@@ -23,16 +23,16 @@ void ShowSavingNotice(Console& console) {
 
 void SaveGame(ProgramState& state, GameRecord record) {
   ShowSavingNotice(state.console);
-  state.collection.Insert(state.GameFile, state.ScratchFile, record);
+  state.collection.InsertGame(record);
 }
 
 void RemoveAt(ProgramState& state, RecordNumber position) {
-  state.collection.Remove(state.GameFile, state.ScratchFile, position);
+  state.collection.RemoveGame(position);
 }
 
 void ReplaceAt(ProgramState& state, RecordNumber position, GameRecord record) {
   ShowSavingNotice(state.console);
-  state.collection.Replace(state.GameFile, state.ScratchFile, position, record);
+  state.collection.ReplaceGame(position, record);
 }
 
 }  // namespace cheatfolio

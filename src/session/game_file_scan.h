@@ -18,7 +18,7 @@ class GameFileScan {
  public:
   // GameFile is open on the collection's file, at any position. Takes the index of its names,
   // made now unless it holds the names of the file as it is (a failed read ends the program).
-  explicit GameFileScan(ProgramState& state) : state_(state), names_(state.collection.NamesOf(state.GameFile)) {}
+  explicit GameFileScan(ProgramState& state) : state_(state), names_(state.collection.Names()) {}
 
   // The passes: each ends at the first record, in file order, that answers, and gives its
   // number, or with none ends at the end of the file. The name is used before the pass reads

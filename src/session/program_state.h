@@ -1,5 +1,6 @@
-// The program-wide state of cheatfolio: the one record buffer, the printer port, the two record
-// files and the console. main creates it; every screen receives it by reference.
+// The program-wide state of cheatfolio: the one record buffer, the printer port, the collection
+// with its two record files, and the console. main creates it; every screen receives it by
+// reference.
 #pragma once
 
 #include <string>
@@ -32,11 +33,12 @@ struct ProgramState {
   StandardOutput& standardOutput;
   GameRecord CurrentGame{};
   std::string PrinterPort;  // at most kPrinterPortCapacity bytes
-  RecordFile GameFile;
-  RecordFile ScratchFile;
   // Opened at the start and held for the whole run, so that no second run rewrites the
   // collection beside this one; every change goes through it.
   Collection collection;
+  // The collection's own files, which its opening binds to "Game.dat" and "Deter.pee".
+  RecordFile& GameFile = collection.GameFile();
+  RecordFile& ScratchFile = collection.ScratchFile();
 };
 
 }  // namespace cheatfolio

@@ -106,7 +106,7 @@ std::string Plural(std::int64_t count, const std::string& noun) {
 int CheckCommand(const std::string& file, std::ostream& report) {
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, report);
-  RecordReader reader(place.gameFile);
+  RecordReader reader(held.Records());
   const std::string name = QuotedName(place.gameFile);
   Checker checker(report, name);
   GameRecord game;

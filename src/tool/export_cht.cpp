@@ -120,13 +120,13 @@ class FolderExport {
 
 int ExportChtCommand(const ExportChtOptions& options, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(options.file);
-  const CollectionRead held(place, err);
-  RecordReader reader(place.gameFile);
+  CollectionRead held(place, err);
+  RecordReader reader(held.Records());
   reader.RequireWholeRecords();
   if (!options.all.empty()) return FolderExport(options.all, err).Run(reader);
   const std::optional<Line78> wanted = NameToFind(options.name);
   if (!wanted) return NoGameNamed(place, options.name, err);
-  const NameIndex names = NamesOfFile(place.gameFile);
+  const NameIndex& names = held.Names();
   const std::optional<RecordNumber> found = FindNamedGame(names, *wanted);
   if (!found) return NoGameNamed(place, options.name, err);
   const SplitGames split = SplitGamesOf(NamesInFileOrder(names));

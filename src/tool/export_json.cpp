@@ -87,7 +87,7 @@ class GameWriter {
 int ExportCommand(const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, err);
-  RecordReader reader(place.gameFile);
+  RecordReader reader(held.Records());
   reader.RequireWholeRecords();
   {
     OutputBuffer buffer(out);

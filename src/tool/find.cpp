@@ -40,7 +40,7 @@ std::string Shown(const Line78& line) { return EscapedName(FieldToUtf8(line.Text
 int FindCommand(const std::string& text, const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
   const CollectionRead held(place, err);
-  RecordReader reader(place.gameFile);
+  RecordReader reader(held.Records());
   // A text that code page 437 cannot write is in no game.
   const std::optional<std::string> stored = Utf8ToField(text);
   bool found = false;

@@ -10,11 +10,11 @@ namespace cheatfolio {
 
 int PrintCommand(const std::string& name, const std::string& file, std::ostream& out, std::ostream& err) {
   const CollectionPlace place = PlaceOf(file);
-  const CollectionRead held(place, err);
-  RecordReader reader(place.gameFile);
+  CollectionRead held(place, err);
+  RecordReader reader(held.Records());
   const std::optional<Line78> wanted = NameToFind(name);
   if (!wanted) return NoGameNamed(place, name, err);
-  const std::optional<RecordNumber> found = FindNamedGame(NamesOfFile(place.gameFile), *wanted);
+  const std::optional<RecordNumber> found = FindNamedGame(held.Names(), *wanted);
   if (!found) return NoGameNamed(place, name, err);
   GameRecord game;
   reader.CopyAt(*found, game);

@@ -36,17 +36,6 @@ bool CollectionExists(const CollectionPlace& place) {
   return Sys().lstat(place.gameFile.c_str(), &info) == 0;
 }
 
-NameIndex NamesOfFile(const std::string& file) {
-  // O_NONBLOCK: a FIFO or a device is never waited on (the collection is a regular file).
-  const Descriptor in(Sys().open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
-  StopOnOsError(in.Get() < 0, file, FileOp::kOpen);
-  struct stat info {};
-  StopOnOsError(Sys().fstat(in.Get(), &info) != 0, file, FileOp::kOpen);
-  NameIndex names;
-  names.Build(in.Get(), info, file);
-  return names;
-}
-
 std::optional<Line78> NameToFind(const std::string& name) {
   const std::optional<std::string> stored = Utf8ToField(name);
   if (!stored || stored->size() > kLineCapacity) return std::nullopt;
@@ -90,6 +79,7 @@ void TellNotices(const Collection& collection, std::ostream& err) {
 CollectionRead::CollectionRead(const CollectionPlace& place, std::ostream& err) {
   collection_.Open(place.gameFile, place.folder, Collection::Use::kRead);
   TellNotices(collection_, err);
+  OpenRecordFile(collection_.GameFile());
 }
 
 CollectionChange::CollectionChange(const CollectionPlace& place, std::ostream& err) : place_(place) {
@@ -99,23 +89,21 @@ CollectionChange::CollectionChange(const CollectionPlace& place, std::ostream& e
 
 void CollectionChange::Write(const RecordSource& next) {
   bool created = false;
+  // Where the opening resolved it, which is where the change opens it.
+  const std::string& real = collection_.RealFile();
   if (!CollectionExists(place_)) {
-    const int fd = Sys().open(place_.gameFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = Sys().open(real.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     StopOnOsError(fd < 0, place_.gameFile, FileOp::kCreate);
     StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, place_.gameFile, FileOp::kClose);
     created = true;
   }
-  RecordFile gameFile;
-  RecordFile scratchFile;
-  BindFile(gameFile, place_.gameFile);
-  BindFile(scratchFile, place_.scratchFile);
   try {
-    collection_.ReplaceAll(gameFile, scratchFile, next);
+    collection_.ReplaceAllGames(next);
   } catch (const FileFailure&) {
-    if (created) Sys().unlink(place_.gameFile.c_str());
+    if (created) Sys().unlink(real.c_str());
     throw;
   }
-  EraseRecordFile(scratchFile);
+  EraseRecordFile(collection_.ScratchFile());
 }
 
 }  // namespace cheatfolio

@@ -30,10 +30,6 @@ CollectionPlace PlaceOf(const std::string& file);
 
 bool CollectionExists(const CollectionPlace& place);
 
-// The index of the names (collection/name_index.h) of the collection file `file`, read only, made
-// in one pass over it. A failure ends the command through the failure rule.
-NameIndex NamesOfFile(const std::string& file);
-
 // `name` (UTF-8) as a stored name is looked up: upper-cased, as cheatfolio finds it; nothing when
 // it is a name that code page 437 cannot write or longer than a name can be, which no game bears.
 // A command asks this before it reads the collection, so that such a name reads nothing.
@@ -59,10 +55,17 @@ void TellNotices(const Collection& collection, std::ostream& err);
 // The collection held for a command that reads it: opened (collection.h) at construction, so
 // that cheatfolio refuses to start on it meanwhile, a running cheatfolio makes the construction
 // fail, and a copy an earlier run left unfinished is finished before anything is read. What the
-// opening tells goes to `err`.
+// opening tells goes to `err`. Its game file is then open for reading (a failure to open it ends
+// through the failure rule).
 class CollectionRead {
  public:
   CollectionRead(const CollectionPlace& place, std::ostream& err);
+
+  // The file the command reads the records from, as the collection opened it.
+  const RecordFile& Records() const { return collection_.GameFile(); }
+  // The index of their names (collection/name_index.h), made in one pass over them. A failure
+  // ends the command through the failure rule.
+  const NameIndex& Names() { return collection_.Names(); }
 
  private:
   Collection collection_;

@@ -165,6 +165,26 @@ TEST(CollectionFiles, LinksAndFilesAroundTheCollection) {
   }
 }
 
+// The collection opens the real file it resolved and locked, not its name again: a link pointed
+// elsewhere after the opening leads neither a read nor a change to the other file.
+TEST(CollectionFiles, ReadsAndChangesGoToTheFileTheOpeningLocked) {
+  testing::ScratchFolder folder;
+  WriteBytes("a.dat", CollectionBytes(NamedGames({"B", "D"})));
+  WriteBytes("b.dat", CollectionBytes(NamedGames({"X"})));
+  std::filesystem::create_symlink("a.dat", kGameFileName);
+  Collection collection;
+  collection.Open(kGameFileName, ".", Collection::Use::kChange);
+  std::filesystem::remove(kGameFileName);
+  std::filesystem::create_symlink("b.dat", kGameFileName);
+  OpenRecordFile(collection.GameFile());
+  EXPECT_EQ(2, RecordCount(collection.GameFile()));
+  EXPECT_EQ(1, collection.Names().FirstNamed(MakeLine("D")));
+  collection.InsertGame(NamedGames({"C"})[0]);
+  EXPECT_EQ(CollectionBytes(NamedGames({"B", "C", "D"})), ReadBytes("a.dat"));
+  EXPECT_EQ(CollectionBytes(NamedGames({"X"})), ReadBytes("b.dat"));
+  EXPECT_TRUE(IsLink(kGameFileName));
+}
+
 // Another process that holds the collection of `folder` open, as a run of cheatfolio there does,
 // until it is let go.
 class HeldElsewhere {

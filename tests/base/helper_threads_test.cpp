@@ -90,7 +90,7 @@ TEST(HelperThreads, NoSignalOfTheProcessCanReachThem) {
     OpenRecordFile(files.gameFile);
     // The pass over the file on a helper thread, waited for by the first lookup.
     files.collection.IndexInBackground();
-    ASSERT_EQ(40, files.collection.NamesOf(files.gameFile).Count());
+    ASSERT_EQ(40, files.collection.Names().Count());
     // An insert renames the new file into place and closes the old one on a helper thread, which
     // the collection waits for when it goes.
     files.Apply(testing::Kind::kInsert, 0, testing::Filled("GAME 0041", 1));

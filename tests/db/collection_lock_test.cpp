@@ -60,16 +60,12 @@ TEST(CollectionLock, KeepsASecondRunOutUntilReleased) {
 TEST(CollectionLock, AnOpenCollectionHoldsItsFolderThroughItsRewrites) {
   ScratchFolder folder;
   testing::WriteGameFile("Game.dat", NamedGames({"B"}));
-  RecordFile gameFile;
-  RecordFile scratchFile;
-  BindFile(scratchFile, "Deter.pee");
-  BindFile(gameFile, "Game.dat");
   {
     Collection collection;
     collection.Open("Game.dat", ".", Collection::Use::kChange);
     EXPECT_EQ(kRefusedAsExpected, LockFromAnotherProcess("."));
     // The lock is on the folder, so replacing "Game.dat" by a rename does not drop it.
-    collection.Insert(gameFile, scratchFile, NamedGames({"A"})[0]);
+    collection.InsertGame(NamedGames({"A"})[0]);
     EXPECT_EQ(kRefusedAsExpected, LockFromAnotherProcess(folder.Path()));
   }
   EXPECT_EQ(kLocked, LockFromAnotherProcess("."));

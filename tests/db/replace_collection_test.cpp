@@ -24,14 +24,8 @@ using testing::WriteBytes;
 using testing::WriteGameFile;
 
 struct Files {
-  Files() {
-    BindFile(game, kGameFileName);
-    BindFile(scratch, kScratchFileName);
-    collection.Open(kGameFileName, ".", Collection::Use::kChange);
-  }
-  void Replace(const RecordSource& next) { collection.ReplaceAll(game, scratch, next); }
-  RecordFile game;
-  RecordFile scratch;
+  Files() { collection.Open(kGameFileName, ".", Collection::Use::kChange); }
+  void Replace(const RecordSource& next) { collection.ReplaceAllGames(next); }
   Collection collection;
 };
 
@@ -60,8 +54,8 @@ TEST(ReplaceCollection, WritesExactlyTheRecordsGiven) {
   struct stat info {};
   ASSERT_EQ(::stat(kGameFileName, &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_FALSE(files.game.IsOpen());
-  EXPECT_FALSE(files.scratch.IsOpen());
+  EXPECT_FALSE(files.collection.GameFile().IsOpen());
+  EXPECT_FALSE(files.collection.ScratchFile().IsOpen());
   EXPECT_EQ(ReadBytes(kScratchFileName), "");
 
   files.Replace(SourceOf({}));

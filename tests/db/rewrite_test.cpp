@@ -110,6 +110,7 @@ TEST(Rewrite, ResultingBytesAndFiles) {
 
     CollectionFiles files;
     if (++caseNumber % 2 == 0) {  // either state on entry
+      files.Open();
       OpenRecordFile(files.gameFile);
       CreateRecordFile(files.scratchFile);
     }
@@ -720,6 +721,7 @@ TEST(Rewrite, KilledAtAnyMomentLeavesAWholeCollection) {
       ::alarm(20);  // never outlives a parent that failed to kill it
       try {
         CollectionFiles files;
+        files.Open();
         for (;;) {
           OpenRecordFile(files.gameFile);
           const bool smallerNow = RecordCount(files.gameFile) == kRecords;

@@ -29,7 +29,6 @@ using testing::RowText;
 // A list over `games` with the scratch file made as start-up makes it.
 struct FlowFixture : ListFixture {
   explicit FlowFixture(const std::vector<GameRecord>& theGames) : ListFixture(theGames) {
-    BindFile(state.ScratchFile, kScratchFileName);
     state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
     CreateRecordFile(state.ScratchFile);
     CloseRecordFile(state.ScratchFile);

@@ -18,8 +18,6 @@ namespace {
 struct SaveFixture {
   SaveFixture() {
     testing::WriteGameFile(kGameFileName, games);
-    BindFile(state.GameFile, kGameFileName);
-    BindFile(state.ScratchFile, kScratchFileName);
     state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
     CreateRecordFile(state.ScratchFile);
   }

@@ -111,7 +111,6 @@ TEST(NameLookup, KeptUpToDateByEveryChange) {
   testing::FaultyCalls calls;
   ListFixture f(games);
   f.state.collection.Open(kGameFileName, ".", Collection::Use::kChange);
-  BindFile(f.state.ScratchFile, kScratchFileName);
   CreateRecordFile(f.state.ScratchFile);
   const auto game = [](const std::string& name, const std::string& company) {
     return testing::MakeGame({name, company, "Type", "PC", {"a code"}, {}});
@@ -122,17 +121,16 @@ TEST(NameLookup, KeptUpToDateByEveryChange) {
   };
   Collection& collection = f.state.collection;
   RecordFile& gameFile = f.state.GameFile;
-  RecordFile& scratchFile = f.state.ScratchFile;
   EXPECT_EQ(AfterJump(f.state, 'M', true), AfterJump(f.state, 'M', false));  // the index is made
   const Step steps[] = {
-      {"an insert among equal names", [&] { collection.Insert(gameFile, scratchFile, game("MARIO", "New")); }},
-      {"an insert of an empty name", [&] { collection.Insert(gameFile, scratchFile, game("", "Nameless")); }},
-      {"the first game removed", [&] { collection.Remove(gameFile, scratchFile, 0); }},
-      {"an edit in place", [&] { collection.Replace(gameFile, scratchFile, 3, game("PONG", "Edited")); }},
-      {"an edit that moves the game", [&] { collection.Replace(gameFile, scratchFile, 5, game("AAAA", "Moved")); }},
+      {"an insert among equal names", [&] { collection.InsertGame(game("MARIO", "New")); }},
+      {"an insert of an empty name", [&] { collection.InsertGame(game("", "Nameless")); }},
+      {"the first game removed", [&] { collection.RemoveGame(0); }},
+      {"an edit in place", [&] { collection.ReplaceGame(3, game("PONG", "Edited")); }},
+      {"an edit that moves the game", [&] { collection.ReplaceGame(5, game("AAAA", "Moved")); }},
       {"the last game removed", [&] {
          OpenRecordFile(gameFile);
-         collection.Remove(gameFile, scratchFile, RecordCount(gameFile) - 1);
+         collection.RemoveGame(RecordCount(gameFile) - 1);
        }},
   };
   for (const Step& step : steps) {

@@ -123,10 +123,7 @@ void PlanWay(FaultyCalls& calls, Way way) {
 
 std::string WayTestName(const ::testing::TestParamInfo<Way>& param) { return WayName(param.param); }
 
-CollectionFiles::CollectionFiles(std::size_t bufferBytes) : copyBufferBytes(bufferBytes) {
-  BindFile(scratchFile, "Deter.pee");
-  BindFile(gameFile, "Game.dat");
-}
+CollectionFiles::CollectionFiles(std::size_t bufferBytes) : copyBufferBytes(bufferBytes) {}
 
 void CollectionFiles::Open() {
   collection.Open("Game.dat", ".", cheatfolio::Collection::Use::kChange, CurrentSystemCalls(), copyBufferBytes);
@@ -135,11 +132,11 @@ void CollectionFiles::Open() {
 void CollectionFiles::Apply(Kind kind, RecordNumber position, const GameRecord& record) {
   if (!collection.IsOpen()) Open();
   switch (kind) {
-    case Kind::kInsert: collection.Insert(gameFile, scratchFile, record); break;
-    case Kind::kRemove: collection.Remove(gameFile, scratchFile, position); break;
+    case Kind::kInsert: collection.InsertGame(record); break;
+    case Kind::kRemove: collection.RemoveGame(position); break;
     case Kind::kReplace:
-    case Kind::kEditInPlace: collection.Replace(gameFile, scratchFile, position, record); break;
-    case Kind::kWhole: collection.ReplaceAll(gameFile, scratchFile, MergeOf(record)); break;
+    case Kind::kEditInPlace: collection.ReplaceGame(position, record); break;
+    case Kind::kWhole: collection.ReplaceAllGames(MergeOf(record)); break;
   }
 }
 

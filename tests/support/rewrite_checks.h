@@ -60,11 +60,11 @@ std::string WayTestName(const ::testing::TestParamInfo<Way>& param);
 
 // "Game.dat" and "Deter.pee" in the current folder, and the collection they make, opened as a
 // run opens it (which finishes a marked copy) when it is first changed or by Open, with the
-// copy buffer given.
+// copy buffer given; the files are the collection's own, bound by its opening.
 struct CollectionFiles {
-  RecordFile gameFile;
-  RecordFile scratchFile;
   cheatfolio::Collection collection;
+  RecordFile& gameFile = collection.GameFile();
+  RecordFile& scratchFile = collection.ScratchFile();
   std::size_t copyBufferBytes;
   explicit CollectionFiles(std::size_t bufferBytes = kCopyBufferBytes);
   void Open();

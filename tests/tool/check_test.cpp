@@ -116,6 +116,26 @@ TEST(ToolCheck, AFileThatCannotBeReadIsAFailure) {
   EXPECT_EQ(run.err, "cheatfolio-tool: could not open \"sub/\\033[2J.dat\": No such file or directory.\n");
 }
 
+// The commands that only read open the collection for reading: one that this user may read
+// but not write is checked, exported and printed all the same.
+TEST(ToolCheck, ReadingCommandsReadACollectionTheyMayNotWrite) {
+  ScratchFolder folder;
+  ::chmod(folder.Path().c_str(), 0777);
+  WriteGameFile("Game.dat", NamedGames({"C", "D"}));
+  ::chmod("Game.dat", 0444);
+  const int outcome = testing::RunUnprivileged([] {
+    int failed = 0;
+    for (const std::string command : {"check", "export", "print"}) {
+      std::vector<std::string> args = {command};
+      if (command == "print") args.push_back("D");
+      const testing::ToolRun run = RunTool(args);
+      failed = failed * 10 + (run.code == 0 ? 0 : 1);
+    }
+    return failed;
+  });
+  EXPECT_EQ(0, outcome) << "1 in the place of each command that failed: check, export, print";
+}
+
 // A copy back that a killed run left marked: every command, reading ones too, finishes it
 // before it reads, and one that may not write the collection refuses, naming the scratch file
 // that holds the copy, instead of reporting on a collection that is half old and half new.
