@@ -22,10 +22,12 @@ constexpr auto kRecordBytes = static_cast<std::int64_t>(kRecordSize);
 
 }  // namespace
 
-RecordReader::RecordReader(const std::string& file, Missing missing)
-    : name_(file), ownsFd_(true), capacity_(kBatchRecords) {
+RecordReader::RecordReader(const std::string& file, Missing missing) : RecordReader(file, file, missing) {}
+
+RecordReader::RecordReader(const std::string& path, const std::string& name, Missing missing)
+    : name_(name), ownsFd_(true), capacity_(kBatchRecords) {
   // O_NONBLOCK: a FIFO or a device is refused below, never waited on.
-  fd_ = Sys().open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  fd_ = Sys().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd_ < 0 && errno == ENOENT && missing == Missing::kIsEmpty) return;
   StopOnOsError(fd_ < 0, name_, FileOp::kOpen);
   struct stat info {};

@@ -52,6 +52,9 @@ class RecordReader {
   // The file named `file`, opened for reading only, for a command that only reads it; a folder
   // is refused. kIsEmpty: a file that does not exist reads as a collection without games.
   explicit RecordReader(const std::string& file, Missing missing = Missing::kFails);
+  // The same for the file at `path`, named `name` in a failure: a file found once (a collection's
+  // real file) that its user names otherwise.
+  RecordReader(const std::string& path, const std::string& name, Missing missing);
   // The descriptor `fd`, open elsewhere and left open, of `size` bytes, named `name` in a failure.
   RecordReader(int fd, std::int64_t size, const std::string& name, std::size_t batchRecords = kBatchRecords);
   // The open record file `file` as it stands, read through the calls it was opened under.

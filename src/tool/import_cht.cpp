@@ -102,7 +102,7 @@ std::string NameOf(const Line78& name) { return QuotedName(FieldToUtf8(name.Text
 int ChtImport::Run() {
   for (const std::string& file : Files()) Read(file);
   CollectionChange change(place_, out_);
-  RecordReader collection(place_.gameFile, RecordReader::Missing::kIsEmpty);
+  RecordReader collection = change.Records();
   collection.RequireWholeRecords();
   GameRecord record;
   while (collection.Next(record)) {

@@ -36,8 +36,8 @@ std::vector<std::string> TakenNameProblems(RecordReader& collection, const std::
 }
 
 // A collection of no bytes, or none at all, is the only one a plain import may make anew.
-bool HoldsBytes(const CollectionPlace& place) {
-  const RecordReader collection(place.gameFile, RecordReader::Missing::kIsEmpty);
+bool HoldsBytes(const CollectionChange& change) {
+  const RecordReader collection = change.Records();
   return collection.Count() > 0 || collection.TrailingBytes() > 0;
 }
 
@@ -64,7 +64,7 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream&,
   std::vector<SpooledGame>& games = listing.Games();
   SortByName(games);
   CollectionChange change(place, err);
-  if (!options.merge && !options.replace && HoldsBytes(place)) {
+  if (!options.merge && !options.replace && HoldsBytes(change)) {
     Tell(err) << QuotedName(place.gameFile) << " is not empty: add --merge to add the listing's games to those it "
               << "holds, or --replace to replace them; nothing was imported.\n";
     return tool_exit::kProblems;
@@ -74,7 +74,7 @@ int ImportCommand(const ImportOptions& options, std::istream& in, std::ostream&,
     change.Write(RecordsOf(listing.Spool(), games));
     return tool_exit::kSuccess;
   }
-  RecordReader collection(place.gameFile, RecordReader::Missing::kIsEmpty);
+  RecordReader collection = change.Records();
   collection.RequireWholeRecords();
   const std::int64_t total = collection.Count() + listing.GameCount();
   if (total > kMostGames) problems.push_back(TooManyGames(total));

@@ -87,6 +87,10 @@ CollectionChange::CollectionChange(const CollectionPlace& place, std::ostream& e
   TellNotices(collection_, err);
 }
 
+RecordReader CollectionChange::Records() const {
+  return RecordReader(collection_.RealFile(), place_.gameFile, RecordReader::Missing::kIsEmpty);
+}
+
 void CollectionChange::Write(const RecordSource& next) {
   bool created = false;
   // Where the opening resolved it, which is where the change opens it.

@@ -80,6 +80,10 @@ class CollectionChange {
   // Makes `next` the whole collection, crash-safely, through the scratch file, which is gone
   // afterwards. A missing collection file is created, and removed again when the change fails.
   void Write(const RecordSource& next);
+  // The collection's records as they are before the change, read from the real file the opening
+  // resolved and locked, named as the command names it, through a descriptor of their own that
+  // stays open while Write replaces the file; a missing collection reads as one without games.
+  RecordReader Records() const;
 
  private:
   CollectionPlace place_;
