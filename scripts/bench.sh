@@ -10,7 +10,7 @@
 # Usage: scripts/bench.sh [FOLDER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libcli11-dev rapidjson-dev libxml2-dev libncurses-dev sqlite3 libxxhash-dev
+scripts/require-packages.sh cmake g++ ninja-build libasound2-dev libcli11-dev rapidjson-dev libxml2-dev libncurses-dev sqlite3 libxxhash-dev libcups2-dev
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCHEATFOLIO_TESTS=OFF >/dev/null
 cmake --build build/release -j 6 >/dev/null
 parent=$(realpath "${1:-build/release}")

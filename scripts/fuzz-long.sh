@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz-long.sh TARGET [SECONDS] [WORKERS]}
 seconds=${2:-3600}
 workers=${3:-1}
-scripts/require-packages.sh cmake ninja-build libasound2-dev libcli11-dev nlohmann-json3-dev rapidjson-dev libxml2-dev libncurses-dev clang-16 libclang-rt-16-dev libxxhash-dev
+scripts/require-packages.sh cmake ninja-build libasound2-dev libcli11-dev nlohmann-json3-dev rapidjson-dev libxml2-dev libncurses-dev clang-16 libclang-rt-16-dev libxxhash-dev libcups2-dev
 mkdir -p build
 exec 9>build/fuzz.lock
 flock 9  # one build of build/fuzz at a time
