@@ -29,7 +29,6 @@ namespace {
 
 using testing::ReadBytes;
 using testing::RunTool;
-using testing::WithLength;
 using testing::WriteBytes;
 using testing::kAnotherUser;
 
@@ -96,8 +95,7 @@ TEST(MarkedCopies, AMovedFolderFinishesItsCopy) {
 
 TEST(MarkedCopies, AMarkOf110IsCarriedOutOnlyWhereItNamesThisCollectionAndItsScratchFile) {
   const auto old = [](std::size_t bytes, const std::string& from, const std::string& into) {
-    return "cheatfolio copy 1\nwhole " + std::to_string(bytes) + "\nfrom " + WithLength(from) + "\ninto " +
-           WithLength(into) + "\n";
+    return testing::MarkOf110("whole " + std::to_string(bytes), from, into);
   };
   testing::ScratchFolder folder;
   const std::string here = std::filesystem::current_path().string();
@@ -116,7 +114,7 @@ TEST(MarkedCopies, AMarkOf110IsCarriedOutOnlyWhereItNamesThisCollectionAndItsScr
     WriteBytes("other.dat", kOld);
     WriteBytes("Game.dat", kTorn);
     WriteBytes("Deter.pee", kCopied);
-    ASSERT_EQ(0, ::setxattr("Game.dat", kCopyMarkAttribute, text.data(), text.size(), 0));
+    ASSERT_NO_FATAL_FAILURE(testing::SetCopyMarkAttribute("Game.dat", text));
     const testing::ToolRun run = RunTool({"export"});
     EXPECT_EQ(carriedOut ? 0 : 3, run.code) << run.err;
     EXPECT_EQ(carriedOut ? kCopied : kTorn, ReadBytes("Game.dat"));
