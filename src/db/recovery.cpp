@@ -40,6 +40,12 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 std::string AttributeWhere() { return std::string("its attribute ") + kCopyMarkAttribute; }
 
+// What a run says of a mark file of another user, which it leaves alone.
+std::string LeftAlone(const std::string& markFile, uid_t owner) {
+  return "left " + QuotedName(markFile) + " alone: it belongs to another user, " + OwnerText(owner) +
+         ", so it is no mark of this collection.";
+}
+
 std::string HowToClear(const RecoveryPlace& place) {
   return "clear the mark with cheatfolio-tool clear-mark " + QuotedName(place.name) + ", which keeps " +
          QuotedName(place.scratchName);
@@ -91,8 +97,7 @@ std::optional<FoundMark> MarkInFile(const RecoveryPlace& place, std::vector<std:
     return std::nullopt;
   }
   if (!OwnedByUs(info.st_uid, RealFileOwner(place))) {
-    notices.push_back("left " + where + " alone: it belongs to another user, " + OwnerText(info.st_uid) +
-                      ", so it is no mark of this collection.");
+    notices.push_back(LeftAlone(path, info.st_uid));
     return std::nullopt;
   }
   if (!S_ISREG(info.st_mode)) {
@@ -262,8 +267,7 @@ std::vector<std::string> ClearMarks(const RecoveryPlace& place, std::vector<std:
   struct stat info {};
   if (Sys().lstat(place.markFile.c_str(), &info) == 0) {
     if (!OwnedByUs(info.st_uid, RealFileOwner(place))) {
-      notices.push_back("left " + QuotedName(place.markFile) + " alone: it belongs to another user, " +
-                        OwnerText(info.st_uid) + ", so it is no mark of this collection.");
+      notices.push_back(LeftAlone(place.markFile, info.st_uid));
     } else {
       CopyMark mark;
       mark.markFile = place.markFile;
