@@ -112,6 +112,7 @@ void RealTerminal::TakeOver() {
     }
     signalState.active = 1;
   }
+  signalState.replyAwaited = 1;
   WriteFully(fd_, std::string(signalState.strings.takeAgain[0].View()) + std::string(kAskKeyboardProtocol));
   signalState.resized = 1;  // the first look at the size
   TakeResize();
@@ -188,8 +189,8 @@ void RealTerminal::NoteReplies() {
     // The flags' answer comes before that to the device attributes, which ends the asking.
     if (reply == TerminalReply::kDeviceAttributes) {
       if (keyProtocol_ == KeyProtocol::kAsked) keyProtocol_ = KeyProtocol::kNotSpoken;
-      attributesAwaited_ = false;
-    } else if (keyProtocol_ == KeyProtocol::kAsked && attributesAwaited_) {
+      signalState.replyAwaited = 0;
+    } else if (keyProtocol_ == KeyProtocol::kAsked && signalState.replyAwaited) {
       keyProtocol_ = KeyProtocol::kSpoken;
     }
   }
@@ -207,7 +208,7 @@ void RealTerminal::AwaitLastReply() {
   constexpr auto kLastReplyWait = std::chrono::milliseconds(250);
   const auto deadline = std::chrono::steady_clock::now() + kLastReplyWait;
   NoteReplies();
-  while (attributesAwaited_) {
+  while (signalState.replyAwaited) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return;

@@ -71,7 +71,6 @@ class RealTerminal : public Terminal {
   // Whether the terminal speaks the keyboard protocol: asked at start, and known once it answers.
   enum class KeyProtocol { kAsked, kSpoken, kNotSpoken };
   KeyProtocol keyProtocol_ = KeyProtocol::kAsked;
-  bool attributesAwaited_ = true;  // the last answer has not come yet
   int outsideWaits_ = 0;  // nested
   bool restored_ = false;
 };

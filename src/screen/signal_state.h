@@ -42,6 +42,8 @@ struct SignalState {
   // The write end of the pipe through which a handler wakes the key loop.
   int wakeWrite = -1;
   TerminalStrings strings{};
+  // The terminal has been asked its device attributes and its answer has not come yet.
+  volatile std::sig_atomic_t replyAwaited = 0;
   // The keyboard protocol is pushed onto the terminal now, for the give-back to pop.
   volatile std::sig_atomic_t keysPushed = 0;
   // It goes on the terminal again when the terminal is taken again after a stop.

@@ -1,5 +1,7 @@
 #include "screen/terminal_modes.h"
 
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +40,60 @@ void GiveBack() {
   signalState.keysPushed = 0;
   ::tcsetattr(signalState.fd, TCSANOW, &signalState.saved);
   signalState.active = 0;
+}
+
+namespace {
+
+// Follows the bytes of the device attributes' answer, ESC [ ? digits and semicolons, c.
+class ReplyEnd {
+ public:
+  // True on the answer's last byte.
+  bool Ends(char byte) {
+    if (byte == '\x1b') {
+      step_ = 1;
+    } else if (step_ == 1) {
+      step_ = byte == '[' ? 2 : 0;
+    } else if (step_ == 2) {
+      step_ = byte == '?' ? 3 : 0;
+    } else if (step_ == 3) {
+      if (byte == 'c') return true;
+      if ((byte < '0' || byte > '9') && byte != ';') step_ = 0;
+    }
+    return false;
+  }
+
+ private:
+  int step_ = 0;
+};
+
+long MillisecondsNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+}  // namespace
+
+// poll(2), read(2) and clock_gettime(2) only.
+void SwallowAwaitedReply() {
+  if (!signalState.active || !signalState.replyAwaited) return;
+  const long deadline = MillisecondsNow() + 250;
+  ReplyEnd end;
+  for (long left = 250; left > 0; left = deadline - MillisecondsNow()) {
+    pollfd watched{signalState.fd, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    char bytes[256];
+    const ssize_t n = ::read(signalState.fd, bytes, sizeof bytes);
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (end.Ends(bytes[i])) {
+        signalState.replyAwaited = 0;
+        return;
+      }
+    }
+  }
 }
 
 void TakeAgain() {

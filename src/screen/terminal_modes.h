@@ -39,6 +39,11 @@ termios RawModes(const termios& saved, bool interruptSignals);
 // Gives the taken terminal back: the keyboard protocol popped where it is pushed, kGiveBack and
 // the modes it was found in; nothing when it is not taken. Async-signal-safe.
 void GiveBack();
+// The answer to the device attributes, when it has not come by the time a signal ends the
+// program, waited for as the program's own end waits for it (up to 250 ms) and read away with
+// whatever came before it, so that it does not land in the shell's input as letters. Called with
+// the terminal still taken, whose raw modes echo nothing. Async-signal-safe.
+void SwallowAwaitedReply();
 // Takes it again after a stop: the raw modes, kTakeOver and the keyboard protocol pushed again
 // where it was wanted. Async-signal-safe.
 void TakeAgain();

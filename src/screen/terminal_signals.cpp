@@ -58,6 +58,7 @@ void Install(int signal, void (*handler)(int)) {
 
 void OnEndingSignal(int signal) {
   if (const EndingSignalHook hook = signalState.endingHook.load()) hook();
+  SwallowAwaitedReply();
   GiveBack();
   // The action there was before (the default, or a sanitizer's report) finishes the job once
   // this handler returns.
