@@ -1,11 +1,12 @@
-// import-cht --split, then export-cht --all: every cheat of a file comes back as the front-end
-// reads it. The files are read here by a reader of the format of the test's own, as the
-// front-end reads an exported file (a quoted value ends at the first quote; numbers as C's
-// strtoul reads them, into 32 bits; a missing key is 0, repeat_count and repeat_add_to_address
-// 1), and the original by the rules the import documents (a value whose line ends in a quote runs
-// to that quote; the first of a key given twice stands). The import's documented changes are
-// made to the original's texts before they are compared: entities decoded, blanks tidied, a
-// character code page 437 has no form for made "?".
+// import-cht --split, then export-cht --all (and export-cht of the game alone, which writes the
+// same file): every cheat of a file comes back as the front-end reads it. The files are read here
+// by a reader of the format of the test's own, as the front-end reads an exported file (a quoted
+// value ends at the first quote; numbers as C's strtoul reads them, into 32 bits; a missing key
+// is 0, repeat_count and repeat_add_to_address 1), and the original by the rules the import
+// documents (a value whose line ends in a quote runs to that quote; the first of a key given
+// twice stands). The import's documented changes are made to the original's texts before they
+// are compared: entities decoded, blanks tidied, a character code page 437 has no form for made
+// "?".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ namespace cheatfolio {
 namespace {
 
 using testing::ReadBytes;
+using testing::ReadGameFile;
 using testing::RunTool;
 using testing::ScratchFolder;
 using testing::ToolRun;
@@ -236,7 +238,17 @@ std::string ThereAndBack(const std::string& path, std::string* leftOut = nullptr
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator("back")) written.push_back(entry.path().string());
   EXPECT_EQ(written.size(), 1u);
-  return written.empty() ? "" : ReadBytes(written.front());
+  const std::string file = written.empty() ? "" : ReadBytes(written.front());
+  // The game alone, named (the shortest name, which its continuation games lengthen), is the same
+  // file on standard output.
+  std::string name;
+  for (const GameRecord& game : ReadGameFile("Game.dat")) {
+    if (name.empty() || game.Name.Text().size() < name.size()) name = game.Name.Text();
+  }
+  const ToolRun alone = RunTool({"export-cht", Cp437ToUtf8(name), "Game.dat"});
+  EXPECT_EQ(alone.code, 0) << alone.err;
+  EXPECT_TRUE(alone.out == file) << name;
+  return file;
 }
 
 TEST(ChtRoundTrip, EveryCheatOfEveryRealFileComesBack) {
