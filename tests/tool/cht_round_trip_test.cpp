@@ -1,11 +1,12 @@
-// import-cht --split, then export-cht --all: every cheat of a file comes back as the front-end
-// reads it. The files are read here by a reader of the format of the test's own, as the
-// front-end reads an exported file (a quoted value ends at the first quote; numbers as C's
-// strtoul reads them, into 32 bits; a missing key is 0, repeat_count and repeat_add_to_address
-// 1), and the original by the rules the import documents (a value whose line ends in a quote runs
-// to that quote; the first of a key given twice stands). The import's documented changes are
-// made to the original's texts before they are compared: entities decoded, blanks tidied, a
-// character code page 437 has no form for made "?".
+// import-cht --split, then export-cht --all (and export-cht of the game alone, which writes the
+// same file): every cheat of a file comes back as the front-end reads it. The files are read here
+// by a reader of the format of the test's own, as the front-end reads an exported file (a quoted
+// value ends at the first quote; numbers as C's strtoul reads them, into 32 bits; a missing key
+// is 0, repeat_count and repeat_add_to_address 1), and the original by the rules the import
+// documents (a value whose line ends in a quote runs to that quote; the first of a key given
+// twice stands). The import's documented changes are made to the original's texts before they
+// are compared: entities decoded, blanks tidied, a character code page 437 has no form for made
+// "?".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,7 @@ namespace cheatfolio {
 namespace {
 
 using testing::ReadBytes;
+using testing::ReadGameFile;
 using testing::RunTool;
 using testing::ScratchFolder;
 using testing::ToolRun;
@@ -236,7 +239,33 @@ std::string ThereAndBack(const std::string& path, std::string* leftOut = nullptr
   std::vector<std::string> written;
   for (const auto& entry : std::filesystem::directory_iterator("back")) written.push_back(entry.path().string());
   EXPECT_EQ(written.size(), 1u);
-  return written.empty() ? "" : ReadBytes(written.front());
+  const std::string file = written.empty() ? "" : ReadBytes(written.front());
+  // The game alone, named (the shortest name, which its continuation games lengthen), is the same
+  // file on standard output.
+  std::string name;
+  for (const GameRecord& game : ReadGameFile("Game.dat")) {
+    if (name.empty() || game.Name.Text().size() < name.size()) name = game.Name.Text();
+  }
+  const ToolRun alone = RunTool({"export-cht", Cp437ToUtf8(name), "Game.dat"});
+  EXPECT_EQ(alone.code, 0) << alone.err;
+  EXPECT_TRUE(alone.out == file) << name;
+  return file;
+}
+
+// `expected` without the cheats longer than a page, which a split import names in `leftOut`;
+// how many there were.
+std::size_t EraseLongerThanAPage(std::vector<Cheat>& expected, const std::string& leftOut) {
+  return static_cast<std::size_t>(std::erase_if(expected, [&](const Cheat& cheat) {
+    return !leftOut.empty() && leftOut.find("\"" + cheat.desc + "\"") != std::string::npos &&
+           cheat.desc.size() + cheat.code.size() > kPageLines * kLineCapacity / 2;
+  }));
+}
+
+// A game's cheats in one text, which sorts.
+std::string Shown(const std::vector<Cheat>& cheats) {
+  std::ostringstream shown;
+  for (const Cheat& cheat : cheats) shown << cheat << "\n";
+  return shown.str();
 }
 
 TEST(ChtRoundTrip, EveryCheatOfEveryRealFileComesBack) {
@@ -252,10 +281,7 @@ TEST(ChtRoundTrip, EveryCheatOfEveryRealFileComesBack) {
     std::string leftOut;
     const std::vector<Cheat> back = AsFrontEndReads(ThereAndBack(entry.path().string(), &leftOut));
     // Split, only a cheat longer than a page does not fit; the import names it.
-    longerThanAPage += static_cast<std::size_t>(std::erase_if(expected, [&](const Cheat& cheat) {
-      return !leftOut.empty() && leftOut.find("\"" + cheat.desc + "\"") != std::string::npos &&
-             cheat.desc.size() + cheat.code.size() > kPageLines * kLineCapacity / 2;
-    }));
+    longerThanAPage += EraseLongerThanAPage(expected, leftOut);
     EXPECT_EQ(back, expected) << entry.path();
     ++files;
     cheats += expected.size();
@@ -268,6 +294,38 @@ TEST(ChtRoundTrip, EveryCheatOfEveryRealFileComesBack) {
   EXPECT_EQ(longerThanAPage, 1u);
   std::printf("round trip: %zu files, %zu cheats back, %zu of them with address keys; %zu longer than a page, told\n",
               files, cheats, addressCheats, longerThanAPage);
+}
+
+// The real files in one collection, sent back into one folder: a file for each game, holding
+// its cheats (and its continuation games') as the front-end reads them.
+TEST(ChtRoundTrip, EveryGameOfACollectionComesBackIntoAFolder) {
+  ScratchFolder folder;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kRealFiles)) {
+    if (entry.path().extension() == ".cht") files.push_back(entry.path().string());
+  }
+  std::vector<std::string> import = {"import-cht", "--split"};
+  import.insert(import.end(), files.begin(), files.end());
+  const ToolRun imported = RunTool(import);
+  EXPECT_NE(imported.code, 3) << imported.err;
+  const ToolRun exported = RunTool({"export-cht", "--all", "back"});
+  EXPECT_EQ(exported.code, 0) << exported.err;
+  EXPECT_EQ(exported.err, "Exported " + std::to_string(files.size()) + " games into \"back\".\n");
+  std::vector<std::string> expected;
+  std::size_t longerThanAPage = 0;
+  for (const std::string& file : files) {
+    std::vector<Cheat> cheats = Expected(ReadBytes(file));
+    longerThanAPage += EraseLongerThanAPage(cheats, imported.err);
+    expected.push_back(Shown(cheats));
+  }
+  EXPECT_EQ(longerThanAPage, 1u);
+  std::vector<std::string> back;
+  for (const auto& entry : std::filesystem::directory_iterator("back")) {
+    back.push_back(Shown(AsFrontEndReads(ReadBytes(entry.path().string()))));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(back.begin(), back.end());
+  EXPECT_EQ(back, expected);
 }
 
 // The forms a cheat can take, each written as a file, brought in and sent back.

@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "codepage/cp437.h"
 #include "db/collection_lock.h"
 #include "support/faulty_calls.h"
 #include "tool_run.h"
@@ -102,6 +104,43 @@ TEST(ToolExport, ImportGivesBackTheSameGames) {
     EXPECT_EQ(imported.code, 0) << imported.err;
     EXPECT_TRUE(ReadBytes(kGameFileName) == collection);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"Game.dat", "games.json"}));
+  }
+}
+
+// The lines of a page up to its last used one, as UTF-8.
+std::vector<std::string> PageLines(const TextPage& page) {
+  std::vector<std::string> lines;
+  for (const Line78& line : page.lines) lines.push_back(Cp437ToUtf8(line.Text()));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The export as another JSON library reads it: an array holding, for each record in file order,
+// an object of exactly the six members in the record's order, each text the field's characters.
+TEST(ToolExport, AnotherJsonLibraryReadsEveryGame) {
+  ScratchFolder folder;
+  std::string high;
+  for (int code = 1; code < 256; ++code) high += static_cast<char>(code);
+  const GameRecord every = MakeGame({high.substr(0, 78), high.substr(78, 78), high.substr(156, 78), high.substr(234),
+                                     {high.substr(0, 64), "", high.substr(64, 64)}, {"", "", "\\\"\"/"}});
+  const std::string sample = ReadBytes(std::string(CHEATFOLIO_SAMPLE_DIR) + "/Game.dat");
+  for (const std::string& collection : {sample, CollectionBytes({every})}) {
+    WriteBytes(kGameFileName, collection);
+    const ToolRun exported = RunTool({"export"});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const nlohmann::ordered_json listing = nlohmann::ordered_json::parse(exported.out, nullptr, false);
+    ASSERT_TRUE(listing.is_array()) << exported.out.substr(0, 200);
+    const std::vector<GameRecord> games = ReadGameFile(kGameFileName);
+    ASSERT_EQ(listing.size(), games.size());
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      const GameRecord& game = games[i];
+      const nlohmann::ordered_json expected = {
+          {"name", Cp437ToUtf8(game.Name.Text())},       {"company", Cp437ToUtf8(game.Company.Text())},
+          {"type", Cp437ToUtf8(game.GameType.Text())},   {"systems", Cp437ToUtf8(game.Systems.Text())},
+          {"codes", PageLines(game.Codes)},              {"description", PageLines(game.Description)},
+      };
+      EXPECT_EQ(listing[i].dump(), expected.dump()) << i;  // members compared in their order
+    }
   }
 }
 
