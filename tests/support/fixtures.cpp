@@ -61,7 +61,8 @@ void WriteGameFile(const std::string& path, const std::vector<GameRecord>& games
 std::vector<GameRecord> ReadGameFile(const std::string& path) {
   const std::string bytes = ReadBytes(path);
   std::vector<GameRecord> games(bytes.size() / kRecordSize);
-  std::memcpy(games.data(), bytes.data(), games.size() * kRecordSize);
+  // No copy for no records: an empty vector's data() may be null, which memcpy must not get.
+  if (!games.empty()) std::memcpy(games.data(), bytes.data(), games.size() * kRecordSize);
   return games;
 }
 
