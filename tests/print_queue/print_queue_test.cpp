@@ -91,9 +91,10 @@ Printed PrintTo(const std::string& port, const GameRecord& game = OddGame()) {
   return printed;
 }
 
-#define START_SCHEDULER(name, ...)                           \
-  PrintScheduler name{__VA_ARGS__};                          \
-  if (!name.Missing().empty()) GTEST_SKIP() << name.Missing()
+#define START_SCHEDULER(name, ...)                         \
+  PrintScheduler name{__VA_ARGS__};                        \
+  if (!name.Installed()) GTEST_SKIP() << name.Missing();   \
+  ASSERT_EQ(name.Missing(), "")
 
 TEST(PrintToQueue, TheQueueGetsThePrintoutByteForByteAsOneRawJob) {
   START_SCHEDULER(scheduler);

@@ -64,6 +64,7 @@ PrintScheduler::PrintScheduler(const Settings& settings) {
   const auto [output, status] = Capture(command);
   if (status == kSkipped) {
     missing_ = "the print tests need Debian's cups-daemon and cups-client";
+    installed_ = false;
     return;
   }
   if (status != 0) {

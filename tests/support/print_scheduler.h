@@ -24,9 +24,11 @@ class PrintScheduler {
   PrintScheduler(const PrintScheduler&) = delete;
   PrintScheduler& operator=(const PrintScheduler&) = delete;
 
-  // Empty when it runs; otherwise why it could not start (the packages are missing: the test
-  // skips).
+  // Empty when it runs; otherwise why it could not start.
   const std::string& Missing() const { return missing_; }
+  // False when the scheduler's packages are missing (the test skips); a scheduler that is
+  // installed and does not start is a failure.
+  bool Installed() const { return installed_; }
   const std::string& Socket() const { return settings_.at("CUPS_SERVER"); }
   const std::string& Folder() const { return settings_.at("PRINT_SCHEDULER_DIR"); }
   const std::string& Host() const { return settings_.at("PRINT_SCHEDULER_HOST"); }
@@ -46,6 +48,7 @@ class PrintScheduler {
   std::string Run(const std::string& command) const;
   std::map<std::string, std::string> settings_;
   std::string missing_;
+  bool installed_ = true;
   bool running_ = false;
 };
 
