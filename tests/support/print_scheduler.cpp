@@ -119,6 +119,10 @@ std::string PrintScheduler::Title(int job) const {
   return Slurp(Folder() + "/out/job-" + std::to_string(job) + ".title");
 }
 
+std::string PrintScheduler::Options(int job) const {
+  return Slurp(Folder() + "/out/job-" + std::to_string(job) + ".options");
+}
+
 bool PrintScheduler::WasCaptured(int job) const {
   return std::filesystem::exists(Folder() + "/out/job-" + std::to_string(job) + ".prn");
 }

@@ -38,6 +38,8 @@ class PrintScheduler {
   // Job `job`'s bytes and title as the printer got them; "" when not captured.
   std::string Captured(int job) const;
   std::string Title(int job) const;
+  // The options the printer was given with job `job`, as name=value words.
+  std::string Options(int job) const;
   bool WasCaptured(int job) const;
   // Runs a command of the scheduler (lpadmin ARGS...) against it; its exit code.
   int Admin(const std::string& arguments) const;
