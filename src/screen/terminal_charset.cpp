@@ -92,13 +92,15 @@ CellCharset CellCharset::ForCodeset(const std::string& codeset, const LineDrawin
   const Converter toLocale(codeset, std::string(kUtf8Codeset));
   for (int code = 0; code < 256; ++code) {
     Glyph& glyph = charset.glyphs_[static_cast<std::size_t>(code)];
-    std::string utf8;
-    AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    const std::optional<std::string> local =
-        utf8.size() == 1 ? std::optional(utf8) : toLocale.Open() ? Convert(toLocale.Handle(), utf8) : std::nullopt;
-    glyph.plain = local && Printable(*local) ? *local : std::string(1, kMissing);
-    glyph.bytes = glyph.plain;
-    if (code < kFirstLine || code > kLastLine) continue;
+    if (code < kFirstLine || code > kLastLine) {
+      std::string utf8;
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+      const std::optional<std::string> local =
+          utf8.size() == 1 ? std::optional(utf8) : toLocale.Open() ? Convert(toLocale.Handle(), utf8) : std::nullopt;
+      glyph.plain = local && Printable(*local) ? *local : std::string(1, kMissing);
+      glyph.bytes = glyph.plain;
+      continue;
+    }
     const char letter = kLineLetters[static_cast<std::size_t>(code - kFirstLine)];
     glyph.plain = std::string(1, AsciiLine(letter));
     glyph.bytes = glyph.plain;
