@@ -58,8 +58,7 @@ std::optional<std::string> Convert(iconv_t converter, std::string_view from, boo
 bool Printable(std::string_view bytes) {
   if (bytes.empty()) return false;
   for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
+    if (IsControlCode(static_cast<std::uint8_t>(c))) return false;
   }
   return bytes.size() > 1 || static_cast<std::uint8_t>(bytes[0]) < 0x80 || static_cast<std::uint8_t>(bytes[0]) >= 0xA0;
 }
