@@ -104,16 +104,21 @@ void ReportKeys(const std::string& small, const std::string& full) {
   both("letter Z (index, one record, refill)", KeyEvent::Char('Z'), 1000);
 }
 
+// The last game's name, and the name just before it that no game bears (its last character one
+// lower, an ending no name has): looked up, it opens the picker on the last game.
+Line78 LastName() { return MakeLine(GameName(kFullCollection - 1, kFullCollection)); }
+Line78 NameBeforeLast() {
+  std::string name = GameName(kFullCollection - 1, kFullCollection);
+  --name.back();
+  return MakeLine(name);
+}
+
 // JumpToLetter('Z'), FindGame of the last game and FindGame of a name that opens the picker, on
 // the full collection, each against one sequential read of the file, in interleaved rounds; and
 // the pass that makes the index of names.
 void ReportLookups(const std::string& full, const std::string& database) {
-  const Line78 lastName = MakeLine(GameName(kFullCollection - 1, kFullCollection));
-  // Just before the last game (its name with the last character one lower, an ending no name
-  // has): the picker opens on it.
-  std::string beforeLast = GameName(kFullCollection - 1, kFullCollection);
-  --beforeLast.back();
-  const Line78 missing = MakeLine(beforeLast);
+  const Line78 lastName = LastName();
+  const Line78 missing = NameBeforeLast();
   std::vector<double> read, passRead, pass, jump, find, pick, search, like, shell;
   SecondsToReadWhole(full);  // warm the cache
   for (int round = 0; round < kRounds; ++round) {
@@ -225,15 +230,13 @@ ReadCount ReadsOf(ProgramState& state, const std::function<void()>& check) {
 // The add flow's duplicate check on the full collection (the index of names made first, as
 // start-up makes it), beside the pass it replaces: records read, reads made and time.
 void ReportDuplicateCheck(const std::string& full) {
-  std::string missing = GameName(kFullCollection - 1, kFullCollection);
-  --missing.back();
   const struct {
     const char* what;
     Line78 name;
   } names[] = {{"the first game's name", MakeLine(GameName(0, kFullCollection))},
                {"the middle game's name", MakeLine(GameName(kFullCollection / 2, kFullCollection))},
-               {"the last game's name", MakeLine(GameName(kFullCollection - 1, kFullCollection))},
-               {"a name no game bears", MakeLine(missing)}};
+               {"the last game's name", LastName()},
+               {"a name no game bears", NameBeforeLast()}};
   Bench bench(full);
   MakeIndex(bench);
   std::printf("\nthe add flow's duplicate check on the full collection, medians of %d interleaved rounds:\n", kRounds);

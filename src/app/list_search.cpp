@@ -63,22 +63,19 @@ std::optional<RecordNumber> FindTextFrom(ProgramState& state, RecordNumber selec
   // With the cursor past the last game (after a delete there), every game comes after it.
   const RecordNumber first = selected + 1 < count ? selected + 1 : 0;
   SeekRecord(state.GameFile, first);
-  std::optional<RecordNumber> found;
   RecordNumber record = first;
-  for (RecordNumber tried = 0; tried < count; ++tried, ++record) {
-    if (record == count) {
-      record = 0;
-      SeekRecord(state.GameFile, 0);
-    }
+  for (RecordNumber tried = 0; tried < count; ++tried) {
+    record = (first + tried) % count;
+    if (record == 0 && tried > 0) SeekRecord(state.GameFile, 0);
     if (text.FirstIn(ReadRecordInPlace(state.GameFile))) {
-      found = record;
-      break;
+      EndPassAt(state, record);
+      return record;
     }
   }
-  if (count > 0) {
-    EndPassAt(state, found ? *found : (record + count - 1) % count);
-  }
-  return found;
+  // None holds it: the pass ends on the last game looked at, `selected` or, past the end, the
+  // last game.
+  if (count > 0) EndPassAt(state, record);
+  return std::nullopt;
 }
 
 void Search(ProgramState& state, ListView& list, ListSearch& search) {

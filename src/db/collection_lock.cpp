@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "base/system_calls.h"
@@ -30,8 +31,7 @@ void CollectionLock::Release() {
 void CollectionLock::Close(const std::string& name, std::source_location where) {
   const int fd = fd_;
   fd_ = -1;
-  // EINTR: Linux has closed the descriptor already; closing again could close another file.
-  if (fd >= 0) StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, name, FileOp::kClose, false, where);
+  if (fd >= 0) cheatfolio::Descriptor(fd).Close(name, where);
 }
 
 int CollectionLock::TakeOver(CollectionLock& other) {

@@ -47,12 +47,15 @@ std::string HashText(const ScratchHash& hash) {
   return text;
 }
 
-// Takes the line `key ` off the front of `text`, leaving what follows the blank.
-bool TakeKey(std::string_view& text, std::string_view key) {
-  if (!text.starts_with(key) || text.size() <= key.size() || text[key.size()] != ' ') return false;
-  text.remove_prefix(key.size() + 1);
+// Takes `word` and the `end` behind it off the front of `text`.
+bool TakeWord(std::string_view& text, std::string_view word, char end) {
+  if (!text.starts_with(word) || text.size() <= word.size() || text[word.size()] != end) return false;
+  text.remove_prefix(word.size() + 1);
   return true;
 }
+
+// Takes the line `key ` off the front of `text`, leaving what follows the blank.
+bool TakeKey(std::string_view& text, std::string_view key) { return TakeWord(text, key, ' '); }
 
 // Reads a number up to `end` at the front of `text` and takes both off. The canonical form (no
 // sign, no leading zero) is checked by the caller against the mark's own text.
@@ -116,15 +119,13 @@ std::string MarkText(const CopyMark& mark) {
 std::optional<CopyMark> ParseMark(std::string_view text) {
   const std::string_view whole = text;
   CopyMark mark;
-  if (text.starts_with(kFirstLine) && text.size() > kFirstLine.size() && text[kFirstLine.size()] == '\n') {
+  if (TakeWord(text, kFirstLine, '\n')) {
     mark.version = 2;
-  } else if (text.starts_with(kFirstLineOf1) && text.size() > kFirstLineOf1.size() &&
-             text[kFirstLineOf1.size()] == '\n') {
+  } else if (TakeWord(text, kFirstLineOf1, '\n')) {
     mark.version = 1;
   } else {
     return std::nullopt;
   }
-  text.remove_prefix(kFirstLine.size() + 1);
   if (TakeNumber(text, "whole", mark.bytes)) {
     mark.what = CopyMark::What::kWholeFile;
   } else if (TakeNumber(text, "record", mark.record) && mark.record <= kMostRecord) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "db/durable_io.h"
 #include "db/failure.h"
 #include "db/failure_codes.h"
 #include "db/file_owner.h"
@@ -65,9 +66,7 @@ int RecordFile::Release() {
 // only then), so every close that follows writes is checked.
 void RecordFile::CloseChecked(std::source_location where) {
   const UsingSystemCalls use(Calls());
-  const int fd = Release();
-  // EINTR: Linux has closed the descriptor already; closing again could close another file.
-  StopOnOsError(Sys().close(fd) != 0 && errno != EINTR, name_, FileOp::kClose, false, where);
+  cheatfolio::Descriptor(Release()).Close(name_, where);
 }
 
 void RecordFile::RequireOpen(FileOp op, std::source_location where) const {

@@ -98,11 +98,7 @@ const GameRecord& RecordReader::ReadBatchAt(RecordNumber record, std::size_t run
   bytes_.resize(capacity_ * kRecordSize);
   count_ = 0;
   first_ = record;
-  {
-    std::optional<UsingSystemCalls> use;
-    if (seam_ != nullptr) use.emplace(*seam_);
-    ReadExactly(fd_, bytes_.data(), count * kRecordSize, static_cast<off_t>(record * kRecordBytes), name_, where);
-  }
+  ReadRecords(record, bytes_.data(), count, where);
   count_ = count;
   return InBatch(record);
 }
@@ -113,9 +109,13 @@ void RecordReader::CopyAt(RecordNumber record, GameRecord& into, std::source_loc
     return;
   }
   RequireRecord(record, where);
+  ReadRecords(record, &into, 1, where);
+}
+
+void RecordReader::ReadRecords(RecordNumber first, void* into, std::size_t count, std::source_location where) const {
   std::optional<UsingSystemCalls> use;
   if (seam_ != nullptr) use.emplace(*seam_);
-  ReadExactly(fd_, &into, kRecordSize, static_cast<off_t>(record * kRecordBytes), name_, where);
+  ReadExactly(fd_, into, count * kRecordSize, static_cast<off_t>(first * kRecordBytes), name_, where);
 }
 
 }  // namespace cheatfolio

@@ -122,6 +122,8 @@ class RecordReader {
   const GameRecord& ReadBatchAt(RecordNumber record, std::size_t run, std::source_location where);
   // Fails as a damaged file's read unless `record` is a whole record of the file.
   void RequireRecord(RecordNumber record, std::source_location where) const;
+  // Reads `count` records from record `first` on into `into`, through the seam followed.
+  void ReadRecords(RecordNumber first, void* into, std::size_t count, std::source_location where) const;
 
   std::string name_;
   int fd_ = -1;

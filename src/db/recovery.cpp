@@ -36,9 +36,19 @@ std::optional<uid_t> RealFileOwner(const RecoveryPlace& place) {
   return place.real.info.st_uid;
 }
 
+// The errors by which a file says it carries no mark attribute: none set, a file system that
+// keeps none, or no file.
+bool CarriesNoAttribute(int osError) { return osError == ENODATA || osError == ENOTSUP || osError == ENOENT; }
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 std::string AttributeWhere() { return std::string("its attribute ") + kCopyMarkAttribute; }
+
+// What a run says of a mark file of another user, which it leaves alone.
+std::string LeftAlone(const std::string& markFile, uid_t owner) {
+  return "left " + QuotedName(markFile) + " alone: it belongs to another user, " + OwnerText(owner) +
+         ", so it is no mark of this collection.";
+}
 
 std::string HowToClear(const RecoveryPlace& place) {
   return "clear the mark with cheatfolio-tool clear-mark " + QuotedName(place.name) + ", which keeps " +
@@ -69,7 +79,7 @@ std::optional<FoundMark> MarkOnFile(const RecoveryPlace& place) {
   if (place.real.state != ResolvedFile::State::kExists) return std::nullopt;
   std::string text(kMostMarkBytes, '\0');
   const ssize_t got = Sys().lgetxattr(place.real.path.c_str(), kCopyMarkAttribute, text.data(), text.size());
-  if (got < 0 && (errno == ENODATA || errno == ENOTSUP || errno == ENOENT)) return std::nullopt;
+  if (got < 0 && CarriesNoAttribute(errno)) return std::nullopt;
   if (got < 0 && errno == ERANGE) UnreadableMark(place, AttributeWhere(), "that is too long to be one");
   StopOnOsError(got < 0, place.name, FileOp::kRead);
   text.resize(static_cast<std::size_t>(got));
@@ -91,8 +101,7 @@ std::optional<FoundMark> MarkInFile(const RecoveryPlace& place, std::vector<std:
     return std::nullopt;
   }
   if (!OwnedByUs(info.st_uid, RealFileOwner(place))) {
-    notices.push_back("left " + where + " alone: it belongs to another user, " + OwnerText(info.st_uid) +
-                      ", so it is no mark of this collection.");
+    notices.push_back(LeftAlone(path, info.st_uid));
     return std::nullopt;
   }
   if (!S_ISREG(info.st_mode)) {
@@ -256,14 +265,13 @@ std::vector<std::string> ClearMarks(const RecoveryPlace& place, std::vector<std:
       cleared.push_back("took away the mark of an unfinished copy from " + QuotedName(place.name) + " (" +
                         AttributeWhere() + ")" + kept);
     } else {
-      StopOnOsError(errno != ENODATA && errno != ENOTSUP && errno != ENOENT, place.name, FileOp::kRead);
+      StopOnOsError(!CarriesNoAttribute(errno), place.name, FileOp::kRead);
     }
   }
   struct stat info {};
   if (Sys().lstat(place.markFile.c_str(), &info) == 0) {
     if (!OwnedByUs(info.st_uid, RealFileOwner(place))) {
-      notices.push_back("left " + QuotedName(place.markFile) + " alone: it belongs to another user, " +
-                        OwnerText(info.st_uid) + ", so it is no mark of this collection.");
+      notices.push_back(LeftAlone(place.markFile, info.st_uid));
     } else {
       CopyMark mark;
       mark.markFile = place.markFile;

@@ -106,50 +106,53 @@ TEST(BlockingFiles, CtrlCEndsEveryWaitAndNothingWaitsWithoutEnd) {
   // (the byte 3 here), and nothing is pushed again once it has ended the program. Esc is typed
   // in the protocol's form.
   for (const bool keyboardProtocol : {false, true}) {
-  for (const BlockingCase& test : cases) {
-    SCOPED_TRACE(std::string(test.name) + (keyboardProtocol ? ", keyboard protocol" : ""));
-    ScratchFolder folder;
-    WriteGameFile("Game.dat", {MakeGame({"DOOM", "id", "Shooter", "PC", {kHostileCode}, {}})});
-    test.setUp();
-    const std::string collection = ReadBytes("Game.dat");
-    testing::PtyScript script;
-    script.keys = test.keys;
-    script.keyboardProtocol = keyboardProtocol;
-    if (keyboardProtocol) std::replace(script.keys.begin(), script.keys.end(), std::string(kEsc), std::string("\x1b[27u"));
-    const PtyRun run = test.prnsetup ? testing::RunInPty(RunPrinterSetup, ExplainPrnsetupEnd, script)
-                                     : testing::RunInPty(RunCheatfolioBody, ExplainCheatfolioEnd, script);
-    EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.exitCode, test.exitCode);
-    const std::string pop(testing::kPopKeyboardProtocol);
-    if (test.endsWithCaretC) {
-      // "^C\r\n" once the modes are back: the terminal's own ONLCR makes its LF CR LF.
-      EXPECT_TRUE(run.terminal.ends_with(std::string(kGiveBack) + "^C\r\r\n")) << Tail(run.terminal);
+    for (const BlockingCase& test : cases) {
+      SCOPED_TRACE(std::string(test.name) + (keyboardProtocol ? ", keyboard protocol" : ""));
+      ScratchFolder folder;
+      WriteGameFile("Game.dat", {MakeGame({"DOOM", "id", "Shooter", "PC", {kHostileCode}, {}})});
+      test.setUp();
+      const std::string collection = ReadBytes("Game.dat");
+      testing::PtyScript script;
+      script.keys = test.keys;
+      script.keyboardProtocol = keyboardProtocol;
       if (keyboardProtocol) {
-        // Popped for the wait, after the last push (reading "CONFIG.GAM" is a wait of its own),
-        // and not again by the give-back: each push has its one pop.
-        const std::size_t lastPush = run.terminal.rfind(testing::kPushKeyboardProtocol);
-        ASSERT_NE(lastPush, std::string::npos) << Tail(run.terminal);
-        EXPECT_GT(run.terminal.rfind(pop), lastPush) << Tail(run.terminal);
-        EXPECT_EQ(Count(run.terminal, pop), Count(run.terminal, testing::kPushKeyboardProtocol)) << Tail(run.terminal);
+        std::replace(script.keys.begin(), script.keys.end(), std::string(kEsc), std::string("\x1b[27u"));
       }
-    } else {
-      EXPECT_NE(run.terminal.find((keyboardProtocol ? pop : "") + std::string(kGiveBack)), std::string::npos)
-          << Tail(run.terminal);
+      const PtyRun run = test.prnsetup ? testing::RunInPty(RunPrinterSetup, ExplainPrnsetupEnd, script)
+                                       : testing::RunInPty(RunCheatfolioBody, ExplainCheatfolioEnd, script);
+      EXPECT_EQ(run.signal, 0);
+      EXPECT_EQ(run.exitCode, test.exitCode);
+      const std::string pop(testing::kPopKeyboardProtocol);
+      if (test.endsWithCaretC) {
+        // "^C\r\n" once the modes are back: the terminal's own ONLCR makes its LF CR LF.
+        EXPECT_TRUE(run.terminal.ends_with(std::string(kGiveBack) + "^C\r\r\n")) << Tail(run.terminal);
+        if (keyboardProtocol) {
+          // Popped for the wait, after the last push (reading "CONFIG.GAM" is a wait of its own),
+          // and not again by the give-back: each push has its one pop.
+          const std::size_t lastPush = run.terminal.rfind(testing::kPushKeyboardProtocol);
+          ASSERT_NE(lastPush, std::string::npos) << Tail(run.terminal);
+          EXPECT_GT(run.terminal.rfind(pop), lastPush) << Tail(run.terminal);
+          EXPECT_EQ(Count(run.terminal, pop), Count(run.terminal, testing::kPushKeyboardProtocol))
+              << Tail(run.terminal);
+        }
+      } else {
+        EXPECT_NE(run.terminal.find((keyboardProtocol ? pop : "") + std::string(kGiveBack)), std::string::npos)
+            << Tail(run.terminal);
+      }
+      // No failure of any file: an interrupted call is not one.
+      EXPECT_EQ(run.standardOutput, "");
+      EXPECT_EQ(run.standardError, "");
+      EXPECT_EQ(ReadBytes("Game.dat"), collection);
+      if (heldReader >= 0) {
+        // The pipe took what it holds, and the printout stopped there.
+        char buffer[8192];
+        const ssize_t taken = ::read(heldReader, buffer, sizeof buffer);
+        EXPECT_GT(taken, 0);
+        EXPECT_LE(taken, 4096);
+        ::close(heldReader);
+        heldReader = -1;
+      }
     }
-    // No failure of any file: an interrupted call is not one.
-    EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, "");
-    EXPECT_EQ(ReadBytes("Game.dat"), collection);
-    if (heldReader >= 0) {
-      // The pipe took what it holds, and the printout stopped there.
-      char buffer[8192];
-      const ssize_t taken = ::read(heldReader, buffer, sizeof buffer);
-      EXPECT_GT(taken, 0);
-      EXPECT_LE(taken, 4096);
-      ::close(heldReader);
-      heldReader = -1;
-    }
-  }
   }
 }
 

@@ -56,7 +56,7 @@ struct Case {
   std::function<void()> prepare;
   std::vector<KeyEvent> keys;
   int code;
-  std::string sentence;  // empty: not checked
+  std::string sentence;  // empty after a normal end
   std::function<void()> check;
 };
 
@@ -158,9 +158,7 @@ TEST(CollectionFiles, LinksAndFilesAroundTheCollection) {
     c.prepare();
     const RunEnding run = RunCheatfolioWith(c.keys);
     EXPECT_EQ(c.code, run.code) << run.sentence;
-    if (!c.sentence.empty()) {
-      EXPECT_EQ(c.sentence, run.sentence);
-    }
+    EXPECT_EQ(c.sentence, run.sentence);
     c.check();
   }
 }

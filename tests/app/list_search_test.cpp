@@ -230,5 +230,42 @@ TEST(ListSearch, OnAnEmptyCollectionAndPastTheLastGame) {
   EXPECT_EQ("GAME 0004", PlacedOn(screen).game);
 }
 
+// The search looks at the games where they lie in the file's read-ahead, but leaves CurrentGame
+// and GameFile as a pass that read each game into it would: the game found or, with none, the
+// last one looked at (the one under the cursor, or the last game when the cursor lies past it),
+// byte for byte, and GameFile open just behind it.
+TEST(ListSearch, LeavesTheRecordBufferAsAPassThatReadEachGame) {
+  struct Case {
+    const char* what;
+    RecordNumber selected;
+    std::string text;
+    RecordNumber held;
+  };
+  const Case cases[] = {
+      {"found after the cursor", 0, "nintendo", 6},
+      {"found round from the first game", 20, "super mario", 2},
+      {"held only by the game under the cursor", 6, "nintendo", 6},
+      {"held by no game", 10, "zelda", 10},
+      {"held by no game, the cursor on the first game", 0, "zelda", 0},
+      {"held by no game, the cursor on the last game", 29, "zelda", 29},
+      {"held by no game, the cursor past the last game", 35, "zelda", 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListFixture f(SearchedGames());
+    for (const KeyEvent key : Typed(c.text)) f.terminal.Key(key);
+    f.terminal.Key(keys::kEnter);
+    f.state.CurrentGame = testing::NumberedGames(1)[0];
+    ListView list;
+    list.Selected = c.selected;
+    ListSearch search;
+    AskAndSearch(f.state, list, search);
+    EXPECT_EQ(testing::CollectionBytes({f.games[static_cast<std::size_t>(c.held)]}),
+              testing::CollectionBytes({f.state.CurrentGame}));
+    ASSERT_TRUE(f.state.GameFile.IsOpen());
+    EXPECT_EQ(c.held + 1, RecordPosition(f.state.GameFile));
+  }
+}
+
 }  // namespace
 }  // namespace cheatfolio

@@ -79,16 +79,28 @@ std::set<std::string> FolderEntries() {
   return ::testing::AssertionSuccess();
 }
 
-// Of two runs started at one moment, the one that ends (refused) and the one that goes on; none
-// when neither ends within ten seconds.
-std::pair<PtyProcess*, PtyProcess*> TheRefusedOne(PtyProcess& first, PtyProcess& second) {
-  for (int wait = 0; wait < 1000; ++wait) {
-    if (first.Ended()) return {&first, &second};
-    if (second.Ended()) return {&second, &first};
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Two runs started at one moment, in `firstFolder` and `secondFolder`.
+struct TwoRuns {
+  TwoRuns(const std::string& firstFolder, const std::string& secondFolder)
+      : first(kProgram, firstFolder, &gate), second(kProgram, secondFolder, &gate) {
+    gate.Open();
   }
-  return {nullptr, nullptr};
-}
+
+  // The one that ends (refused) and the one that goes on; none when neither ends within ten
+  // seconds.
+  std::pair<PtyProcess*, PtyProcess*> TheRefusedOne() {
+    for (int wait = 0; wait < 1000; ++wait) {
+      if (first.Ended()) return {&first, &second};
+      if (second.Ended()) return {&second, &first};
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {nullptr, nullptr};
+  }
+
+  StartGate gate;  // before the runs, which wait on it
+  PtyProcess first;
+  PtyProcess second;
+};
 
 TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
   ScratchFolder folder;
@@ -99,11 +111,8 @@ TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
   ASSERT_EQ(0u, refusal.rfind("Runtime error 005 at ", 0)) << refusal;
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    StartGate gate;
-    PtyProcess first(kProgram, folder.Path(), &gate);
-    PtyProcess second(kProgram, folder.Path(), &gate);
-    gate.Open();
-    auto [refused, running] = TheRefusedOne(first, second);
+    TwoRuns runs(folder.Path(), folder.Path());
+    auto [refused, running] = runs.TheRefusedOne();
     ASSERT_NE(nullptr, refused) << "neither run was refused";
     EXPECT_EQ(5, refused->WaitForEnd());
     EXPECT_EQ(refusal + "\r\n", refused->StandardOutput());
@@ -115,8 +124,7 @@ TEST(TwoRuns, OneIsRefusedAndTheOtherSavesItsChangeRoundAfterRound) {
     EXPECT_EQ(0, running->WaitForEnd()) << running->StandardError();
     // The games after the deleted one, every byte as it was.
     games.erase(games.begin());
-    std::string expected;
-    for (const GameRecord& game : games) expected.append(reinterpret_cast<const char*>(&game), sizeof game);
+    const std::string expected = testing::CollectionBytes(games);
     ASSERT_EQ(expected, ReadBytes(kGameFileName));
     ASSERT_EQ((std::set<std::string>{kConfigFileName, kGameFileName}), FolderEntries());
   }
@@ -141,11 +149,8 @@ TEST(TwoRuns, HardLinksInTwoFoldersShareOneLockRoundAfterRound) {
   ASSERT_EQ(static_cast<std::size_t>(kLinkedRounds) + 1, names.size());
   for (int round = 1; round <= kLinkedRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    StartGate gate;
-    PtyProcess inA(kProgram, folder.Path() + "/A", &gate);
-    PtyProcess inH(kProgram, folder.Path() + "/H", &gate);
-    gate.Open();
-    auto [refused, running] = TheRefusedOne(inA, inH);
+    TwoRuns runs(folder.Path() + "/A", folder.Path() + "/H");
+    auto [refused, running] = runs.TheRefusedOne();
     ASSERT_NE(nullptr, refused) << "neither run was refused";
     EXPECT_EQ(5, refused->WaitForEnd());
     EXPECT_EQ(0u, refused->StandardOutput().rfind("Runtime error 005 at ", 0)) << refused->StandardOutput();
@@ -156,8 +161,7 @@ TEST(TwoRuns, HardLinksInTwoFoldersShareOneLockRoundAfterRound) {
     ASSERT_TRUE(DeleteFirstGame(*running, names[index - 1], names[index]));
     EXPECT_EQ(0, running->WaitForEnd()) << running->StandardError();
     games.erase(games.begin());
-    std::string expected;
-    for (const GameRecord& game : games) expected.append(reinterpret_cast<const char*>(&game), sizeof game);
+    const std::string expected = testing::CollectionBytes(games);
     ASSERT_EQ(expected, ReadBytes("A/Game.dat"));
     ASSERT_EQ(expected, ReadBytes("H/Game.dat"));
   }

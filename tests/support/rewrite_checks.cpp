@@ -219,6 +219,14 @@ bool HasCopyMark(const std::string& path) { return ::getxattr(path.c_str(), kCop
 
 std::string WithLength(const std::string& path) { return std::to_string(path.size()) + ":" + path; }
 
+std::string MarkOf110(const std::string& kind, const std::string& from, const std::string& into) {
+  return "cheatfolio copy 1\n" + kind + "\nfrom " + WithLength(from) + "\ninto " + WithLength(into) + "\n";
+}
+
+void SetCopyMarkAttribute(const std::string& path, const std::string& text) {
+  ASSERT_EQ(0, ::setxattr(path.c_str(), kCopyMarkAttribute, text.data(), text.size(), 0));
+}
+
 std::map<std::string, std::string> FilesBelow() {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {

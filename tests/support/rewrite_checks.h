@@ -102,6 +102,11 @@ bool HasCopyMark(const std::string& path);
 inline constexpr uid_t kAnotherUser = 54321;
 // A path as a mark writes it: its length, a colon, the path.
 std::string WithLength(const std::string& path);
+// A mark as version 1.1.0 wrote it, which named the file to write: `kind` ("whole 4266",
+// "record 0"), the scratch file `from` and the collection `into`.
+std::string MarkOf110(const std::string& kind, const std::string& from, const std::string& into);
+// Sets `text` as the mark attribute of the file at `path`, as a run or a copy with cp -a leaves it.
+void SetCopyMarkAttribute(const std::string& path, const std::string& text);
 // Every regular file below the current folder, with its bytes and "+mark" where it carries the
 // mark of a copy: what a test compares before and after a run.
 std::map<std::string, std::string> FilesBelow();

@@ -7,7 +7,6 @@
 // and said so, and the run does its work.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "db/copy_mark.h"
 #include "support/fixtures.h"
 #include "support/pty_process.h"
 #include "support/rewrite_checks.h"
@@ -27,9 +25,10 @@
 namespace cheatfolio {
 namespace {
 
+using testing::MarkOf110;
 using testing::ReadBytes;
 using testing::RunTool;
-using testing::WithLength;
+using testing::SetCopyMarkAttribute;
 using testing::WriteBytes;
 using testing::kAnotherUser;
 
@@ -37,18 +36,10 @@ const std::string kGames = testing::CollectionBytes(testing::NamedGames({"ALPHA"
 
 std::string Absolute(const std::string& path) { return std::filesystem::absolute(path).lexically_normal().string(); }
 
-// A mark of version 1.1.0, which named the file to write.
-std::string OldMark(const std::string& kind, const std::string& from, const std::string& into) {
-  return "cheatfolio copy 1\n" + kind + "\nfrom " + WithLength(from) + "\ninto " + WithLength(into) + "\n";
-}
 // A mark of this version with a hash no file here has.
 std::string Mark(const std::string& kind, const std::string& from, const std::string& inodeLine = "") {
   return "cheatfolio copy 2\n" + kind + "\nhash 0123456789abcdeffedcba9876543210\n" + inodeLine + "from " +
-         WithLength(from) + "\n";
-}
-
-void SetMarkAttribute(const std::string& path, const std::string& text) {
-  ASSERT_EQ(0, ::setxattr(path.c_str(), kCopyMarkAttribute, text.data(), text.size(), 0));
+         testing::WithLength(from) + "\n";
 }
 
 // The victim's folder "c" holds the collection; "home" holds files of the victim's that a mark
@@ -79,35 +70,35 @@ std::vector<Case> Cases() {
   const std::string theirs = Absolute("home/Deter.pee");
   const std::string game = Absolute("c/Game.dat");
   return {
-      {"absolute paths to another file", [=] { WriteBytes("c/Deter.pee.copy", OldMark("whole 4266", theirs, bashrc)); },
+      {"absolute paths to another file", [=] { WriteBytes("c/Deter.pee.copy", MarkOf110("whole 4266", theirs, bashrc)); },
        Outcome::kRefused},
-      {"relative paths", [] { WriteBytes("c/Deter.pee.copy", OldMark("whole 4266", "../home/Deter.pee", "../home/.bashrc")); },
+      {"relative paths", [] { WriteBytes("c/Deter.pee.copy", MarkOf110("whole 4266", "../home/Deter.pee", "../home/.bashrc")); },
        Outcome::kRefused},
       {"a path through ..",
-       [=] { WriteBytes("c/Deter.pee.copy", OldMark("whole 4266", theirs, Absolute("c") + "/../home/.bashrc")); },
+       [=] { WriteBytes("c/Deter.pee.copy", MarkOf110("whole 4266", theirs, Absolute("c") + "/../home/.bashrc")); },
        Outcome::kRefused},
       {"a link inside a path",
        [=] {
          std::filesystem::create_directory_symlink("../home", "c/link");
-         WriteBytes("c/Deter.pee.copy", OldMark("whole 4266", Absolute("c") + "/link/Deter.pee", Absolute("c") + "/link/.bashrc"));
+         WriteBytes("c/Deter.pee.copy", MarkOf110("whole 4266", Absolute("c") + "/link/Deter.pee", Absolute("c") + "/link/.bashrc"));
        },
        Outcome::kRefused},
-      {"the mark file in another case", [=] { WriteBytes("c/DETER.PEE.COPY", OldMark("whole 4266", theirs, bashrc)); },
+      {"the mark file in another case", [=] { WriteBytes("c/DETER.PEE.COPY", MarkOf110("whole 4266", theirs, bashrc)); },
        Outcome::kRefused},
-      {"whole 0", [=] { WriteBytes("c/Deter.pee.copy", OldMark("whole 0", theirs, bashrc)); }, Outcome::kRefused},
-      {"whole 0 of this version, proved by nothing", [=] { SetMarkAttribute("c/Game.dat", Mark("whole 0", theirs)); },
+      {"whole 0", [=] { WriteBytes("c/Deter.pee.copy", MarkOf110("whole 0", theirs, bashrc)); }, Outcome::kRefused},
+      {"whole 0 of this version, proved by nothing", [=] { SetCopyMarkAttribute("c/Game.dat", Mark("whole 0", theirs)); },
        Outcome::kRefused},
-      {"record N", [=] { WriteBytes("c/Deter.pee.copy", OldMark("record 0", theirs, bashrc)); }, Outcome::kRefused},
+      {"record N", [=] { WriteBytes("c/Deter.pee.copy", MarkOf110("record 0", theirs, bashrc)); }, Outcome::kRefused},
       {"two marks at once",
        [=] {
-         WriteBytes("c/Deter.pee.copy", OldMark("whole 4266", theirs, bashrc));
-         SetMarkAttribute("c/Game.dat", OldMark("whole 4266", theirs, Absolute("home/secret")));
+         WriteBytes("c/Deter.pee.copy", MarkOf110("whole 4266", theirs, bashrc));
+         SetCopyMarkAttribute("c/Game.dat", MarkOf110("whole 4266", theirs, Absolute("home/secret")));
        },
        Outcome::kRefused},
       {"an attribute carried by a copy of another collection",
-       [=] { SetMarkAttribute("c/Game.dat", Mark("whole 4266", theirs)); }, Outcome::kRefused},
+       [=] { SetCopyMarkAttribute("c/Game.dat", Mark("whole 4266", theirs)); }, Outcome::kRefused},
       {"an attribute of 1.1.0 carried by a copy, naming a secret",
-       [=] { SetMarkAttribute("c/Game.dat", OldMark("whole 21", Absolute("home/secret"), bashrc)); },
+       [=] { SetCopyMarkAttribute("c/Game.dat", MarkOf110("whole 21", Absolute("home/secret"), bashrc)); },
        Outcome::kRefused},
       {"a FIFO as the source",
        [=] {
@@ -127,7 +118,7 @@ std::vector<Case> Cases() {
        Outcome::kRefused},
       {"a mark of another user",
        [=] {
-         WriteBytes("c/Deter.pee.copy", OldMark("whole 4266", theirs, bashrc));
+         WriteBytes("c/Deter.pee.copy", MarkOf110("whole 4266", theirs, bashrc));
          ASSERT_EQ(0, ::chown("c/Deter.pee.copy", kAnotherUser, kAnotherUser));
        },
        Outcome::kLeftAlone, true},
@@ -205,7 +196,7 @@ TEST(HostileMarks, NoMarkWritesOutsideTheCollection) {
 TEST(HostileMarks, TheRefusalSaysWhereTheChangeMayBeAndHowToClearTheMark) {
   testing::ScratchFolder folder;
   MakeFolders();
-  SetMarkAttribute("c/Game.dat", Mark("whole 4266", Absolute("home/Deter.pee")));
+  SetCopyMarkAttribute("c/Game.dat", Mark("whole 4266", Absolute("home/Deter.pee")));
   const testing::ToolRun check = RunTool({"check", "c/Game.dat"});
   EXPECT_EQ(3, check.code);
   EXPECT_EQ("cheatfolio-tool: will not use \"c/Game.dat\": it carries the mark of an unfinished copy (its attribute "

@@ -29,7 +29,6 @@ namespace {
 
 using testing::ReadBytes;
 using testing::RunTool;
-using testing::WithLength;
 using testing::WriteBytes;
 using testing::kAnotherUser;
 
@@ -45,14 +44,20 @@ void LeaveOriginal(bool beside) {
   std::filesystem::current_path("..");
 }
 
+// Every file below the current folder but those of the folder "copy".
+std::map<std::string, std::string> FilesOutsideCopy() {
+  auto files = testing::FilesBelow();
+  std::erase_if(files, [](const auto& file) { return file.first.starts_with("./copy/"); });
+  return files;
+}
+
 TEST(MarkedCopies, AFolderCopiedWithCpFinishesFromItsOwnScratchFileOrRefusesAndNamesItsOwnFiles) {
   for (const bool beside : {false, true}) {
     SCOPED_TRACE(beside ? "the mark beside the scratch file" : "the mark on the collection");
     testing::ScratchFolder folder;
     LeaveOriginal(beside);
     ASSERT_EQ(0, std::system("cp -a orig copy"));
-    auto original = testing::FilesBelow();
-    for (auto it = original.begin(); it != original.end();) it = it->first.starts_with("./copy/") ? original.erase(it) : ++it;
+    const auto original = FilesOutsideCopy();
     const testing::ToolRun run = RunTool({"check", "copy/Game.dat"});
     if (!beside) {
       // The attribute went along with the copy, and the copy's own Deter.pee proves it.
@@ -71,9 +76,7 @@ TEST(MarkedCopies, AFolderCopiedWithCpFinishesFromItsOwnScratchFileOrRefusesAndN
       EXPECT_EQ(kTorn, ReadBytes("copy/Game.dat"));
       EXPECT_EQ(kCopied, ReadBytes("copy/Deter.pee"));
     }
-    auto now = testing::FilesBelow();
-    for (auto it = now.begin(); it != now.end();) it = it->first.starts_with("./copy/") ? now.erase(it) : ++it;
-    EXPECT_EQ(original, now) << "the original folder is untouched";
+    EXPECT_EQ(original, FilesOutsideCopy()) << "the original folder is untouched";
   }
 }
 
@@ -96,8 +99,7 @@ TEST(MarkedCopies, AMovedFolderFinishesItsCopy) {
 
 TEST(MarkedCopies, AMarkOf110IsCarriedOutOnlyWhereItNamesThisCollectionAndItsScratchFile) {
   const auto old = [](std::size_t bytes, const std::string& from, const std::string& into) {
-    return "cheatfolio copy 1\nwhole " + std::to_string(bytes) + "\nfrom " + WithLength(from) + "\ninto " +
-           WithLength(into) + "\n";
+    return testing::MarkOf110("whole " + std::to_string(bytes), from, into);
   };
   testing::ScratchFolder folder;
   const std::string here = std::filesystem::current_path().string();
@@ -116,7 +118,7 @@ TEST(MarkedCopies, AMarkOf110IsCarriedOutOnlyWhereItNamesThisCollectionAndItsScr
     WriteBytes("other.dat", kOld);
     WriteBytes("Game.dat", kTorn);
     WriteBytes("Deter.pee", kCopied);
-    ASSERT_EQ(0, ::setxattr("Game.dat", kCopyMarkAttribute, text.data(), text.size(), 0));
+    ASSERT_NO_FATAL_FAILURE(testing::SetCopyMarkAttribute("Game.dat", text));
     const testing::ToolRun run = RunTool({"export"});
     EXPECT_EQ(carriedOut ? 0 : 3, run.code) << run.err;
     EXPECT_EQ(carriedOut ? kCopied : kTorn, ReadBytes("Game.dat"));
