@@ -11,6 +11,10 @@ namespace cheatfolio {
 // symbols (smileys, arrows, the house), not control characters.
 char32_t Cp437ToUnicode(std::uint8_t code);
 
+// Whether a byte is one of ASCII's control codes (0 to 31, and 127), which a terminal or a
+// printer acts on where code page 437 draws a symbol.
+constexpr bool IsControlCode(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
 // The code page 437 byte of a Unicode character, when the code page has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t character);
 

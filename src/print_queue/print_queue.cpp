@@ -32,15 +32,6 @@ struct Destination {
   }
 };
 
-struct Options {
-  int count = 0;
-  cups_option_t* options = nullptr;
-  Options() = default;
-  Options(const Options&) = delete;
-  Options& operator=(const Options&) = delete;
-  ~Options() { cupsFreeOptions(count, options); }
-};
-
 // Where a print to the default destination ends when there is none, or it is gone.
 std::string NoDefault() {
   for (const char* variable : {"LPDEST", "PRINTER"}) {
@@ -95,12 +86,13 @@ enum class Sent { kPrinted, kFormatRefused };
 
 bool FormatRefused() { return cupsLastError() == IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED; }
 
-// One job of `bytes` in `format`. A refused format, when `mayRefuse`, is left to the caller.
-Sent SendJob(PrintSystem& system, const cups_dest_t& dest, const Options& options, std::string_view bytes,
-             const std::string& title, const char* format, bool mayRefuse) {
+// One job of `bytes` in `format`, with the destination's options (the user's lpoptions among
+// them, as lp sends them). A refused format, when `mayRefuse`, is left to the caller.
+Sent SendJob(PrintSystem& system, const cups_dest_t& dest, std::string_view bytes, const std::string& title,
+             const char* format, bool mayRefuse) {
   const std::string queueName = std::string("the print queue \"") + EscapedName(dest.name) + "\"";
   system.Begin();
-  const int job = cupsCreateJob(system.Http(), dest.name, title.c_str(), options.count, options.options);
+  const int job = cupsCreateJob(system.Http(), dest.name, title.c_str(), dest.num_options, dest.options);
   system.TakeBreak();
   if (job == 0) system.Fail(queueName + " refused the job");
   const auto failed = [&](const std::string& what, bool sending) -> Sent {
@@ -134,15 +126,9 @@ void PrintToQueue(const PrintQueue& queue, const std::string& port, std::string_
   PrintSystem system(port, kPrintTo, kChooseAnother);
   Destination found;
   FindDestination(system, queue, found);
-  // The destination's options, the user's lpoptions among them, as lp sends them.
-  Options options;
-  for (int i = 0; i < found.dest->num_options; ++i) {
-    const cups_option_t& option = found.dest->options[i];
-    options.count = cupsAddOption(option.name, option.value, options.count, &options.options);
-  }
-  if (SendJob(system, *found.dest, options, bytes, title, CUPS_FORMAT_RAW, true) == Sent::kPrinted) return;
+  if (SendJob(system, *found.dest, bytes, title, CUPS_FORMAT_RAW, true) == Sent::kPrinted) return;
   // A driverless printer takes no raw data: the same bytes go as plain text.
-  SendJob(system, *found.dest, options, bytes, title, CUPS_FORMAT_TEXT, false);
+  SendJob(system, *found.dest, bytes, title, CUPS_FORMAT_TEXT, false);
 }
 
 std::vector<QueueListing> ListQueues() {

@@ -1,5 +1,7 @@
 #include "print_queue/print_system.h"
 
+#include <memory>
+
 #include "base/break_check.h"
 #include "base/quoted_name.h"
 #include "db/failure.h"
@@ -95,32 +97,21 @@ void PrintSystem::Cancel(const char* queue, int job) {
 void PrintSystem::Connect() {
   const std::string server = cupsServer();
   const std::string port = std::to_string(ippPort());
-  http_addrlist_t* addresses = httpAddrGetList(server.c_str(), AF_UNSPEC, port.c_str());
+  const std::unique_ptr<http_addrlist_t, decltype(&httpAddrFreeList)> addresses(
+      httpAddrGetList(server.c_str(), AF_UNSPEC, port.c_str()), httpAddrFreeList);
   if (addresses == nullptr) NotAnswering("");
   const Clock::time_point deadline = Clock::now() + kWait;
   // Tried a slice at a time, so that the break check runs between the tries.
   for (;;) {
     const Clock::time_point tried = Clock::now();
-    http_ = httpConnect2(server.c_str(), ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1,
+    http_ = httpConnect2(server.c_str(), ippPort(), addresses.get(), AF_UNSPEC, cupsEncryption(), 1,
                          kSliceMilliseconds, nullptr);
-    if (http_ != nullptr) break;
+    if (http_ != nullptr) return;
     const Clock::time_point now = Clock::now();
-    if (now - tried < std::chrono::milliseconds(kSliceMilliseconds / 2)) {
-      httpAddrFreeList(addresses);
-      NotAnswering("");
-    }
-    if (now >= deadline) {
-      httpAddrFreeList(addresses);
-      NotAnswering(" within " + std::to_string(kPrintSystemWaitSeconds) + " seconds");
-    }
-    try {
-      CheckForBreak();
-    } catch (...) {
-      httpAddrFreeList(addresses);
-      throw;
-    }
+    if (now - tried < std::chrono::milliseconds(kSliceMilliseconds / 2)) NotAnswering("");
+    if (now >= deadline) NotAnswering(" within " + std::to_string(kPrintSystemWaitSeconds) + " seconds");
+    CheckForBreak();
   }
-  httpAddrFreeList(addresses);
 }
 
 void PrintSystem::NotAnswering(const std::string& when, std::source_location where) {

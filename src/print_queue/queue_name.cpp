@@ -14,8 +14,6 @@ namespace {
 constexpr std::array kPrinterNames = {"PRN", "LPT1", "LPT2", "LPT3"};
 constexpr std::string_view kQueuePrefix = "lp:";
 
-bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
 bool IsPrinterName(std::string_view port) {
   while (!port.empty() && port.back() == ' ') port.remove_suffix(1);
   if (!port.empty() && port.back() == ':') port.remove_suffix(1);
@@ -46,7 +44,7 @@ std::string JobTitleOf(std::string_view name) {
   std::string title;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (IsControl(byte)) continue;
+    if (IsControlCode(byte)) continue;
     AppendUtf8(title, byte < 0x80 ? char32_t{byte} : Cp437ToUnicode(byte));
   }
   return title;

@@ -7,7 +7,6 @@ namespace cheatfolio {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kCtrlD = 4;
 constexpr std::uint8_t kCtrlF = 6;
 constexpr std::uint8_t kDelete = 127;
@@ -53,7 +52,7 @@ class LineEditor {
 
   void Take(std::uint8_t key) {
     const std::string* previous = how_.previous;
-    if (key == kBackspace) {
+    if (key == kBackspaceKey) {
       if (!line_.empty()) EraseLast();
     } else if (key == kEscapeKey) {
       while (!line_.empty()) EraseLast();

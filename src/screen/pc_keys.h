@@ -31,6 +31,7 @@ inline constexpr std::uint8_t kDel = 83;
 namespace cheatfolio {
 
 // Plain key codes that the screens test for.
+inline constexpr std::uint8_t kBackspaceKey = 8;
 inline constexpr std::uint8_t kEnterKey = 13;
 inline constexpr std::uint8_t kEscapeKey = 27;
 
@@ -45,7 +46,7 @@ namespace cheatfolio::keys {
 
 inline constexpr KeyEvent kEnter = KeyEvent::Char(kEnterKey);
 inline constexpr KeyEvent kEsc = KeyEvent::Char(kEscapeKey);
-inline constexpr KeyEvent kBackspace = KeyEvent::Char(8);
+inline constexpr KeyEvent kBackspace = KeyEvent::Char(kBackspaceKey);
 inline constexpr KeyEvent kUp = KeyEvent::Extended(scan::kUp);
 inline constexpr KeyEvent kDown = KeyEvent::Extended(scan::kDown);
 inline constexpr KeyEvent kLeft = KeyEvent::Extended(scan::kLeft);

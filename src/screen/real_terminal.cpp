@@ -119,7 +119,7 @@ void RealTerminal::TakeOver() {
 }
 
 RealTerminal::RealTerminal(int fd, int wakeRead, ColourMode mode, CellCharset cells, KeyCharset keys)
-    : fd_(fd), wakeRead_(wakeRead), cells_(cells), renderer_(mode, std::move(cells)), decoder_(keys) {}
+    : fd_(fd), wakeRead_(wakeRead), renderer_(mode, std::move(cells)), decoder_(keys) {}
 
 RealTerminal::~RealTerminal() {
   Restore();

@@ -43,7 +43,7 @@ class RealTerminal : public Terminal {
   // Writes bytes to the terminal as they stand.
   void Write(std::string_view bytes);
   // How the cells' characters are written to this terminal.
-  const CellCharset& Charset() const { return cells_; }
+  const CellCharset& Charset() const { return renderer_.Charset(); }
 
  private:
   RealTerminal(int fd, int wakeRead, ColourMode mode, CellCharset cells, KeyCharset keys);
@@ -60,7 +60,6 @@ class RealTerminal : public Terminal {
 
   int fd_;
   int wakeRead_;  // the read end of the pipe the signal handlers wake the key loop through
-  CellCharset cells_;
   Renderer renderer_;
   TerminalSize size_{};
   KeyDecoder decoder_;

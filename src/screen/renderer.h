@@ -52,6 +52,8 @@ class Renderer {
   // What the terminal shows is no longer known (it was resized, or given to the shell and taken
   // again): the next frame draws all, and sets the cursor's visibility afresh.
   void Invalidate();
+  // How the cells' characters are written to the terminal.
+  const CellCharset& Charset() const { return charset_; }
 
  private:
   struct Colours {

@@ -58,8 +58,7 @@ std::optional<std::string> Convert(iconv_t converter, std::string_view from, boo
 bool Printable(std::string_view bytes) {
   if (bytes.empty()) return false;
   for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x20 || byte == 0x7F) return false;
+    if (IsControlCode(static_cast<std::uint8_t>(c))) return false;
   }
   return bytes.size() > 1 || static_cast<std::uint8_t>(bytes[0]) < 0x80 || static_cast<std::uint8_t>(bytes[0]) >= 0xA0;
 }
@@ -92,13 +91,15 @@ CellCharset CellCharset::ForCodeset(const std::string& codeset, const LineDrawin
   const Converter toLocale(codeset, std::string(kUtf8Codeset));
   for (int code = 0; code < 256; ++code) {
     Glyph& glyph = charset.glyphs_[static_cast<std::size_t>(code)];
-    std::string utf8;
-    AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    const std::optional<std::string> local =
-        utf8.size() == 1 ? std::optional(utf8) : toLocale.Open() ? Convert(toLocale.Handle(), utf8) : std::nullopt;
-    glyph.plain = local && Printable(*local) ? *local : std::string(1, kMissing);
-    glyph.bytes = glyph.plain;
-    if (code < kFirstLine || code > kLastLine) continue;
+    if (code < kFirstLine || code > kLastLine) {
+      std::string utf8;
+      AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+      const std::optional<std::string> local =
+          utf8.size() == 1 ? std::optional(utf8) : toLocale.Open() ? Convert(toLocale.Handle(), utf8) : std::nullopt;
+      glyph.plain = local && Printable(*local) ? *local : std::string(1, kMissing);
+      glyph.bytes = glyph.plain;
+      continue;
+    }
     const char letter = kLineLetters[static_cast<std::size_t>(code - kFirstLine)];
     glyph.plain = std::string(1, AsciiLine(letter));
     glyph.bytes = glyph.plain;

@@ -10,6 +10,8 @@ TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 COMPLETION=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 # shellcheck source=../support/checks.sh
 . "$(dirname "$0")/../support/checks.sh"
+# shellcheck source=../support/eventually.sh
+. "$(dirname "$0")/../support/eventually.sh"
 # shellcheck source=../../completion/cheatfolio
 . "$COMPLETION"
 
@@ -74,19 +76,10 @@ tm() { tmux -L "$SOCKET" "$@"; }
 prompt_line() { screen | sed -n 's/^\$ //p' | tail -n 1; }
 tm new-session -d -s completion -x 200 -y 20 \
   "env -i HOME='$WORK' HISTFILE=/dev/null TERM=xterm INPUTRC=/dev/null PATH='$(dirname "$TOOL"):/usr/bin:/bin' PS1='\$ ' bash --norc --noprofile"
-# Runs COMMAND every tenth of a second until it succeeds, for ten seconds at most.
-within_ten_seconds() {
-  local i
-  for i in $(seq 1 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 screen() { tm capture-pane -p -t completion; }
 # TEXT on a line of its own in the terminal, waited for up to ten seconds.
 line_shown() { screen | grep -qx -- "$1"; }
-shown() { within_ten_seconds line_shown "$1"; }
+shown() { eventually line_shown "$1"; }
 prompt_is() { [ "$(prompt_line)" = "$1" ]; }
 exit_shown() { screen | grep -q '^exit [0-9]'; }
 # Nothing on the screen but bash's prompt.
@@ -99,7 +92,7 @@ completes() {
   local what=$1 typed=$2 line=$3
   tm send-keys -t completion -l "$typed"
   tm send-keys -t completion Tab
-  within_ten_seconds prompt_is "$line"
+  eventually prompt_is "$line"
   check "a real bash: $what" equals "$(prompt_line)" "$line"
   tm send-keys -t completion C-u
 }
@@ -108,12 +101,12 @@ runs() {
   local what=$1 line=$2
   tm send-keys -t completion -l "$line; echo \"exit \$?\""
   tm send-keys -t completion Enter
-  within_ten_seconds exit_shown
+  eventually exit_shown
   check "a real bash: $what" equals "$(tm capture-pane -p -t completion | grep '^exit [0-9]' | tail -n 1)" "exit 0"
   tm send-keys -t completion -l "clear"
   tm send-keys -t completion Enter
   # The next line is typed to bash, not to clear.
-  within_ten_seconds only_the_prompt
+  eventually only_the_prompt
 }
 completes "cheatfolio-tool init quotes a folder with a blank" "cheatfolio-tool init my" 'cheatfolio-tool init my\ cheats/'
 runs "the completed init makes the collection there" 'cheatfolio-tool init my\ cheats/ 2>/dev/null && test -f "my cheats/Game.dat"'

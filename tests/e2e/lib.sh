@@ -1,6 +1,8 @@
 # Helpers for driving the real programs in a real terminal: each scenario runs a program in its
 # own tmux server, types keys into it and reads the screen back.
 set -uo pipefail
+# shellcheck source=../support/eventually.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/eventually.sh"
 
 E2E_PASSED=0
 E2E_FAILED=0
@@ -52,25 +54,7 @@ type_text() { tm send-keys -t e2e -l "$1"; }
 resize() { tm resize-window -t e2e -x "$1" -y "$2"; }
 
 # Waits until the screen shows TEXT (up to 10 seconds).
-wait_for() {
-  local i
-  for i in $(seq 1 100); do
-    screen_text | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# Runs COMMAND until it succeeds, for up to 10 seconds: the program draws after each key in its
-# own time.
-eventually() {
-  local i
-  for i in $(seq 1 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_for() { eventually shows "$1"; }
 
 # Waits for the program to end and prints its exit code.
 exit_code() {

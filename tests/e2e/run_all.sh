@@ -14,6 +14,15 @@ if ! command -v tmux >/dev/null; then
 fi
 . "$(dirname "$0")/lib.sh"
 
+# On the information screen of 007 GOLDENEYE: prints it with KEY (P or p), goes back to the list
+# and leaves the program.
+print_and_quit() {
+  type_text "$1"
+  keys Escape
+  wait_for "007 GOLDENEYE  " >/dev/null
+  keys Escape
+}
+
 collection() {
   local dir
   dir=$(new_folder "$1")
@@ -156,10 +165,7 @@ scenario_prnsetup_then_print() {
   wait_for "007 GOLDENEYE" >/dev/null
   keys Enter
   check "first game opened" wait_for "Data on file for 007 GOLDENEYE by Rare:"
-  type_text P
-  keys Escape
-  wait_for "007 GOLDENEYE  " >/dev/null
-  keys Escape
+  print_and_quit P
   check "print run: exit code 0" equals "$(exit_code "$dir")" 0
   check "printed to the configured file" equals "$(lines_of "$dir/out.txt")" 65
   check "printed the first game" equals "$(head -n 1 "$dir/out.txt")" $'From Cheatfolio V1 - your own cheat code collection: 007 GOLDENEYE\r'
@@ -448,10 +454,7 @@ scenario_folder_argument() {
   check "cheatfolio FOLDER: its scratch file there" eval "[ -e '$dir/Deter.pee' ]"
   keys Enter
   wait_for "Data on file for 007 GOLDENEYE" >/dev/null
-  type_text p
-  keys Escape
-  wait_for "007 GOLDENEYE  " >/dev/null
-  keys Escape
+  print_and_quit p
   check "cheatfolio FOLDER: exit code 0" equals "$(exit_code "$elsewhere")" 0
   check "cheatfolio FOLDER: printed to the port of its CONFIG.GAM, there" equals "$(lines_of "$dir/folder.txt")" 65
   check "cheatfolio FOLDER: nothing made where it was started" \

@@ -15,13 +15,6 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 PREFIX=$WORK/prefix
 
-# man, formatting PAGE for an 80-column terminal with all of groff's warnings; what it prints on
-# standard error goes to FILE, the page itself nowhere.
-render() {
-  local page=$1 errors=$2
-  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=w -l "$page" >/dev/null 2>"$errors"
-}
-
 programs=(cheatfolio prnsetup cheatfolio-tool)
 
 # The sample is made afresh from sample/games.txt at install time, never taken from the build's
@@ -145,10 +138,7 @@ render "$WORK/broken.1" "$WORK/broken.err"
 check "a page with a fault makes man warn" test -s "$WORK/broken.err"
 
 for page in "$PREFIX"/share/man/man1/*.1; do
-  name=$(basename "$page")
-  render "$page" "$WORK/$name.err"
-  check "man renders $name: exit code 0" equals "$?" 0
-  check "man renders $name: no warning" equals "$(cat "$WORK/$name.err")" ""
+  check_page_renders "$(basename "$page")" "$page"
 done
 
 finish_checks

@@ -81,6 +81,10 @@ check "the autopkgtest passes against the unpacked package" equals "$?" 0
 sed 's/^/    /' "$WORK/autopkgtest.log"
 check "the cheatfolio page names the sample's folder under /usr" \
   eval "zcat '$root/usr/share/man/man1/cheatfolio.1.gz' | grep -qx '.I /usr/share/cheatfolio/sample/'"
+# The pages as the package holds them, compressed, read as man reads them.
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+  check_page_renders "the packaged $(basename "$page")" "$page"
+done
 check "the copyright file carries the licence" \
   eval "grep -q 'Copyright: 2026 The Cheatfolio authors' '$root/usr/share/doc/cheatfolio/copyright' &&
         grep -q 'Permission is hereby granted, free of charge' '$root/usr/share/doc/cheatfolio/copyright'"

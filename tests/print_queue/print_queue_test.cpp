@@ -7,8 +7,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,9 +94,10 @@ Printed PrintTo(const std::string& port, const GameRecord& game = OddGame()) {
   return printed;
 }
 
-#define START_SCHEDULER(name, ...)                           \
-  PrintScheduler name{__VA_ARGS__};                          \
-  if (!name.Missing().empty()) GTEST_SKIP() << name.Missing()
+#define START_SCHEDULER(name, ...)                         \
+  PrintScheduler name{__VA_ARGS__};                        \
+  if (!name.Installed()) GTEST_SKIP() << name.Missing();   \
+  ASSERT_EQ(name.Missing(), "")
 
 TEST(PrintToQueue, TheQueueGetsThePrintoutByteForByteAsOneRawJob) {
   START_SCHEDULER(scheduler);
@@ -133,6 +137,37 @@ TEST(PrintToQueue, TheDefaultAsLpFindsIt) {
   const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
   ::pclose(pipe);
   EXPECT_EQ(std::string(buffer, n), "first-2\nsecond-1\nsecond-3\n");
+}
+
+// The words of an options string, sorted.
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words{std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+bool HasWord(const std::vector<std::string>& words, const std::string& word) {
+  return std::binary_search(words.begin(), words.end(), word);
+}
+
+TEST(PrintToQueue, TheJobCarriesTheOptionsOfTheUsersLpoptionsInstance) {
+  START_SCHEDULER(scheduler);
+  const std::string home = std::getenv("HOME");
+  ASSERT_EQ(std::system(("mkdir -p '" + home + "/.cups' && echo 'Dest test/draft cpi=17 lpi=9' > '" + home +
+                         "/.cups/lpoptions'")
+                            .c_str()),
+            0);
+  for (const char* port : {"lp:test/draft", "lp:test"}) {
+    const Printed printed = PrintTo(port);
+    ASSERT_FALSE(printed.failure) << port << ": " << FailureSentence(*printed.failure, "cheatfolio");
+  }
+  ASSERT_TRUE(scheduler.WaitForJobs(2));
+  EXPECT_TRUE(scheduler.Captured(1) == PrintoutOf(OddGame()));
+  const std::vector<std::string> instance = Words(scheduler.Options(1));
+  EXPECT_TRUE(HasWord(instance, "cpi=17") && HasWord(instance, "lpi=9")) << scheduler.Options(1);
+  const std::vector<std::string> queue = Words(scheduler.Options(2));
+  EXPECT_FALSE(HasWord(queue, "cpi=17") || HasWord(queue, "lpi=9")) << scheduler.Options(2);
 }
 
 TEST(PrintToQueue, AQueueThatRefusesRawDataGetsTheSameBytesAsPlainText) {

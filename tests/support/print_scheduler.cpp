@@ -64,6 +64,7 @@ PrintScheduler::PrintScheduler(const Settings& settings) {
   const auto [output, status] = Capture(command);
   if (status == kSkipped) {
     missing_ = "the print tests need Debian's cups-daemon and cups-client";
+    installed_ = false;
     return;
   }
   if (status != 0) {
@@ -116,6 +117,10 @@ std::string PrintScheduler::Captured(int job) const {
 
 std::string PrintScheduler::Title(int job) const {
   return Slurp(Folder() + "/out/job-" + std::to_string(job) + ".title");
+}
+
+std::string PrintScheduler::Options(int job) const {
+  return Slurp(Folder() + "/out/job-" + std::to_string(job) + ".options");
 }
 
 bool PrintScheduler::WasCaptured(int job) const {

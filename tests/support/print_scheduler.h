@@ -24,9 +24,11 @@ class PrintScheduler {
   PrintScheduler(const PrintScheduler&) = delete;
   PrintScheduler& operator=(const PrintScheduler&) = delete;
 
-  // Empty when it runs; otherwise why it could not start (the packages are missing: the test
-  // skips).
+  // Empty when it runs; otherwise why it could not start.
   const std::string& Missing() const { return missing_; }
+  // False when the scheduler's packages are missing (the test skips); a scheduler that is
+  // installed and does not start is a failure.
+  bool Installed() const { return installed_; }
   const std::string& Socket() const { return settings_.at("CUPS_SERVER"); }
   const std::string& Folder() const { return settings_.at("PRINT_SCHEDULER_DIR"); }
   const std::string& Host() const { return settings_.at("PRINT_SCHEDULER_HOST"); }
@@ -36,6 +38,8 @@ class PrintScheduler {
   // Job `job`'s bytes and title as the printer got them; "" when not captured.
   std::string Captured(int job) const;
   std::string Title(int job) const;
+  // The options the printer was given with job `job`, as name=value words.
+  std::string Options(int job) const;
   bool WasCaptured(int job) const;
   // Runs a command of the scheduler (lpadmin ARGS...) against it; its exit code.
   int Admin(const std::string& arguments) const;
@@ -46,6 +50,7 @@ class PrintScheduler {
   std::string Run(const std::string& command) const;
   std::map<std::string, std::string> settings_;
   std::string missing_;
+  bool installed_ = true;
   bool running_ = false;
 };
 

@@ -48,8 +48,8 @@ running() {
   [ "${state%% *}" != Z ]
 }
 
-# The backend "capture:/FOLDER": job N's bytes go to FOLDER/job-N.prn, whole or not at all, and
-# its title to FOLDER/job-N.title. Every failure exits 1, "the job failed": the other codes ask
+# The backend "capture:/FOLDER": job N's bytes go to FOLDER/job-N.prn, whole or not at all, its
+# title to FOLDER/job-N.title and its options (as name=value words) to FOLDER/job-N.options. Every failure exits 1, "the job failed": the other codes ask
 # the scheduler to hold the job or stop the queue.
 write_backend() {
   cat > "$1" <<'EOF'
@@ -59,6 +59,7 @@ dir=${DEVICE_URI#capture:}
 {
   if [ $# -ge 6 ]; then cat -- "$6"; else cat; fi > "$dir/job-$1.part" &&
     printf '%s' "$3" > "$dir/job-$1.title" &&
+    printf '%s' "$5" > "$dir/job-$1.options" &&
     mv -f -- "$dir/job-$1.part" "$dir/job-$1.prn"
 } || exit 1
 exit 0
